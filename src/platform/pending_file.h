@@ -1,8 +1,9 @@
-// Finished files appear whole or not at all. A text file is written under a
-// hidden name beside its final one and given its final name in one step when
-// it is complete; a failure, a signal or a second run at the same time never
-// costs the text that was there, and nothing is written through whatever
-// another user may have put at the final name.
+// Finished files appear whole or not at all. A text file is written with no
+// name (where the file system allows) or under a hidden name beside its final
+// one, and given its final name in one step when it is complete; a failure, a
+// signal or a second run at the same time never costs the text that was
+// there, and nothing is written through whatever another user may have put at
+// the final name.
 #pragma once
 
 #include <optional>
@@ -40,10 +41,13 @@ class TargetFolder {
   std::string error_;
 };
 
-// One file being written in a TargetFolder under the hidden name
-// ".<program>-<process>-<n>.part". It is locked while it is written, which
-// tells a later run that it is in use; removed on every path that does not
-// place it, and by the interruption handler.
+// One file being written in a TargetFolder: on POSIX file systems that can
+// make a file without a name, such a file, linked to its name when placed
+// (and so gone with the process, whatever ends it); elsewhere, and on the way
+// to replacing a file, under the hidden name ".<program>-<process>-<n>.part".
+// A part file is locked while it is written, which tells a later run that it
+// is in use; removed on every path that does not place it, and by the
+// interruption handler.
 class PendingFile {
  public:
   PendingFile() = default;
@@ -68,11 +72,14 @@ class PendingFile {
 
  private:
   void Discard();
+  int OpenPartFile(int unnamed = -1);
 
   File file_;
   int folder_ = -1;
   std::string folderPath_;
-  std::string name_;  // the hidden name; empty when there is no part file
+  std::string program_;
+  bool unnamed_ = false;  // file_ has no name in the folder yet
+  std::string name_;      // the hidden name; empty when there is no part file
   std::optional<RemovedIfInterrupted> guard_;
   std::string error_;
 };

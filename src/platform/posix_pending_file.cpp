@@ -1,5 +1,9 @@
-// Files placed whole on POSIX: the folder opened once, the part file made
-// and renamed relative to it, never through a link.
+// Files placed whole on POSIX: the folder opened once, the file made
+// relative to it, never through a link. Where the file system allows, the
+// file is made without a name and linked into place once complete: nothing
+// half-written is ever visible, a killed run leaves nothing behind, and the
+// folder changes once per file. Elsewhere, or to replace a file, it is a
+// hidden part file renamed into place.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -88,6 +92,15 @@ void RemovePartsOfDeadRuns(int folder) {
   ::closedir(dir);
 }
 
+// A file made without a name gets one through its entry in /proc, which
+// needs no privilege (linking the descriptor itself does).
+bool UnnamedFilesCanBeLinked() {
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  return linkable;
+}
+
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 }  // namespace
 
 TargetFolder::~TargetFolder() {
@@ -118,19 +131,61 @@ bool PendingFile::Create(const TargetFolder& folder, std::string_view program) {
     error_ = SystemErrorText(EBADF);
     return false;
   }
+  folder_ = folder.descriptor_;
+  folderPath_ = folder.path_;
+  program_ = program;
+  if (UnnamedFilesCanBeLinked()) {
+    const int fd = ::openat(folder_, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      file_.Adopt(fd, OpenMode::CreateNew);
+      unnamed_ = true;
+      return true;
+    }
+    // Not on this file system (or refused): the named way says why, if it
+    // fails too.
+  }
+  const int fd = OpenPartFile();
+  if (fd < 0) return false;
+  file_.Adopt(fd, OpenMode::CreateNew);
+  return true;
+}
+
+// A new hidden part file in the folder, locked, and its name in name_; or
+// -1 with error_ set. A descriptor given is the file to name (one made
+// without a name); else the file is created.
+int PendingFile::OpenPartFile(int unnamed) {
   static std::atomic<unsigned> counter = 0;
   for (int tries = 0; tries < kNameTries; ++tries) {
-    const std::string name = "." + std::string(program) + "-" + std::to_string(ProcessId()) + "-" +
+    const std::string name = "." + program_ + "-" + std::to_string(ProcessId()) + "-" +
                              std::to_string(counter++) + std::string(kPartSuffix);
     // Guarded from before the file exists, so that no moment leaves it behind.
-    guard_.emplace(folder.descriptor_, name);
-    const int fd = ::openat(folder.descriptor_, name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    guard_.emplace(folder_, name);
+    int fd = unnamed;
+    if (unnamed >= 0) {
+      // Locked before it has a name: a run looking for dead runs' parts
+      // never finds it free.
+      if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+        error_ = SystemErrorText(errno);
+        guard_.reset();
+        return -1;
+      }
+      if (::linkat(AT_FDCWD, DescriptorPath(fd).c_str(), folder_, name.c_str(),
+                   AT_SYMLINK_FOLLOW) != 0) {
+        guard_.reset();
+        if (errno == EEXIST) continue;
+        error_ = SystemErrorText(errno);
+        return -1;
+      }
+      name_ = name;
+      return fd;
+    }
+    fd =
+        ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       guard_.reset();
       if (errno == EEXIST) continue;
       error_ = SystemErrorText(errno);
-      return false;
+      return -1;
     }
     // A run that took it for a dead run's part between its making and its
     // lock has removed it: then another name.
@@ -139,29 +194,26 @@ bool PendingFile::Create(const TargetFolder& folder, std::string_view program) {
     if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
       error_ = SystemErrorText(errno);
       ::close(fd);
-      ::unlinkat(folder.descriptor_, name.c_str(), 0);
+      ::unlinkat(folder_, name.c_str(), 0);
       guard_.reset();
-      return false;
+      return -1;
     }
     if (::fstat(fd, &mine) != 0 ||
-        ::fstatat(folder.descriptor_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(mine, there)) {
       ::close(fd);
       guard_.reset();
       continue;
     }
-    file_.Adopt(fd, OpenMode::CreateNew);
-    folder_ = folder.descriptor_;
-    folderPath_ = folder.path_;
     name_ = name;
-    return true;
+    return fd;
   }
   error_ = SystemErrorText(EEXIST);
-  return false;
+  return -1;
 }
 
 Placement PendingFile::Place(std::string_view name, bool replace, std::string& error) {
-  if (name_.empty()) {
+  if (name_.empty() && !unnamed_) {
     error = error_.empty() ? SystemErrorText(EBADF) : error_;
     return Placement::Failed;
   }
@@ -185,6 +237,33 @@ Placement PendingFile::Place(std::string_view name, bool replace, std::string& e
     return Placement::Failed;
   }
   if (taken && S_ISREG(there.st_mode)) ::fchmod(file_.handle(), there.st_mode & 0777);
+  if (unnamed_ && !taken) {
+    // A link never replaces: a name that appeared meanwhile fails it.
+    if (::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), folder_, target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+      file_.Close();
+      unnamed_ = false;
+      return Placement::Placed;
+    }
+    if (errno != EEXIST) {
+      error = SystemErrorText(errno);
+      Discard();
+      return Placement::Failed;
+    }
+    if (!replace) {
+      Discard();
+      return Placement::NameTaken;
+    }
+  }
+  // Replacing is a rename, which takes the file by a name of its own.
+  if (unnamed_) {
+    if (OpenPartFile(file_.handle()) < 0) {
+      error = error_;
+      Discard();
+      return Placement::Failed;
+    }
+    unnamed_ = false;
+  }
   bool placed;
   if (replace) {
     placed = ::renameat(folder_, name_.c_str(), folder_, target.c_str()) == 0;
@@ -212,6 +291,7 @@ void PendingFile::Discard() {
   file_.Close();
   if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   name_.clear();
+  unnamed_ = false;
   guard_.reset();
 }
 

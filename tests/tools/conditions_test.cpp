@@ -6,6 +6,7 @@
 // write over its own input.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 
 #include "builder/document_builder.h"
 #include "support/scratch_dir.h"
+#include "support/unplaced_files.h"
 
 namespace exqrv {
 namespace {
@@ -235,12 +237,11 @@ TEST_F(Conditions, ASignalRemovesTheUnfinishedTextAndTheTemporaryFolder) {
     int waitStatus = 0;
     ASSERT_EQ(::waitpid(pid, &waitStatus, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(waitStatus));
-    // Mid-conversion: the working copy is there, and so is a partial text
-    // under its hidden name; TWO.TXT appears only when it is whole.
+    // Mid-conversion: the working copy is there, and so is a partial text,
+    // which has no name yet; TWO.TXT appears only when it is whole.
     EXPECT_FALSE(TempIsEmpty());
-    const std::vector<std::string> parts = PartFiles(work_);
-    ASSERT_EQ(parts.size(), 1u);
-    EXPECT_EQ(build::ReadFileBytes(work_ + "/" + parts[0]), "one two [ab]");
+    EXPECT_EQ(build::UnplacedFiles(pid, work_), std::vector<std::string>{"one two [ab]"});
+    EXPECT_TRUE(PartFiles(work_).empty());
     EXPECT_FALSE(Exists("TWO.TXT"));
     ::kill(pid, signalNumber);
     ::kill(pid, SIGCONT);
@@ -749,8 +750,10 @@ TEST_F(Conditions, TheTemporaryFolderIsCheckedAndFoundWhereTheRunBegan) {
   EXPECT_TRUE(std::filesystem::is_empty(work_ + "/reltmp"));
 }
 
-// A run killed outright leaves its temporary folder and its hidden part
-// file; the next run removes both, but never what a live run is using.
+// A run killed outright leaves its temporary folder, and nothing in the
+// text's folder. The next run removes that folder, and the hidden part files
+// of runs that died while placing a text (one is planted here, as a run dead
+// at that moment leaves it), but never what a live run is using.
 TEST_F(Conditions, WhatADeadRunLeftIsRemovedByTheNext) {
   Write("TWO.QRV", kThreePages);
   Write("ONE.QRV", {.pages = {TextPage({"single"})}});
@@ -765,27 +768,30 @@ TEST_F(Conditions, WhatADeadRunLeftIsRemovedByTheNext) {
   const pid_t dead = stopped("dead");
   ::kill(dead, SIGKILL);
   ::waitpid(dead, nullptr, 0);
-  const std::vector<std::string> deadParts = PartFiles(work_);
+  EXPECT_TRUE(PartFiles(work_).empty());
+  EXPECT_FALSE(Exists("TWO.TXT"));
   const std::vector<std::string> deadFolders = DirectoryOrder(temp_);
-  ASSERT_EQ(deadParts.size(), 1u);
   ASSERT_EQ(deadFolders.size(), 3u);  // ".", ".." and its folder
+  Write(".exqrv-1-7.part", {.pages = {TextPage({"dead"})}});
+  // A live run holds a lock on its part file.
+  Write(".qrvtool-2-7.part", {.pages = {TextPage({"live"})}});
+  const int held = ::open((work_ + "/.qrvtool-2-7.part").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
   const pid_t live = stopped("live");
-  const std::vector<std::string> liveParts = PartFiles(work_);
   const std::vector<std::string> liveFolders = DirectoryOrder(temp_);
-  ASSERT_EQ(liveParts.size(), 1u);
-  EXPECT_NE(liveParts, deadParts);
   ASSERT_EQ(liveFolders.size(), 3u);
   EXPECT_NE(liveFolders, deadFolders);
   // A third run leaves the live run's files alone.
   EXPECT_EQ(Run({.argv = {exqrv_, "ONE.QRV"}}).status, 0);
-  EXPECT_EQ(PartFiles(work_), liveParts);
+  EXPECT_EQ(PartFiles(work_), std::vector<std::string>{".qrvtool-2-7.part"});
   EXPECT_EQ(DirectoryOrder(temp_), liveFolders);
+  ::close(held);
   ::kill(live, SIGCONT);
   int waitStatus = 0;
   ASSERT_EQ(::waitpid(live, &waitStatus, 0), live);
   EXPECT_EQ(StatusOf(waitStatus), 0);
   EXPECT_EQ(ReadAll(work_ + "/TWO.TXT"), kThreePagesText);
-  EXPECT_TRUE(PartFiles(work_).empty());
   EXPECT_TRUE(TempIsEmpty());
 }
 

@@ -28,6 +28,7 @@
 #include "builder/document_builder.h"
 #include "support/program_cases.h"
 #include "support/scratch_dir.h"
+#include "support/unplaced_files.h"
 
 namespace exqrv {
 namespace {
@@ -458,9 +459,10 @@ TEST_F(QrvtoolAtWork, InterruptedConvertLeavesNoPartialFile) {
     int waited = 0;
     ASSERT_EQ(::waitpid(pid, &waited, WUNTRACED), pid);
     ASSERT_TRUE(WIFSTOPPED(waited)) << build::ReadFileBytes(err);
-    const std::map<std::string, std::string> parts = Files(folder, ".part");
-    ASSERT_EQ(parts.size(), 1u) << "the partial text under its temporary name";
-    EXPECT_EQ(parts.begin()->second, Pages(1, 5000, 'a') + "[n]second");
+    EXPECT_EQ(build::UnplacedFiles(pid, dir_ / folder),
+              std::vector<std::string>{Pages(1, 5000, 'a') + "[n]second"})
+        << "the partial text, which has no name yet";
+    EXPECT_TRUE(Files(folder, ".part").empty());
     EXPECT_FALSE(TempFolderEmpty()) << "the working copy";
 
     ::kill(pid, signal);
