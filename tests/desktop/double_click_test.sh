@@ -36,6 +36,10 @@ on_display() {
     fail "the dialog did not close"
   }
 
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  xdotool getdisplaygeometry >/dev/null ||
+    fail "the virtual display $DISPLAY does not answer; its server said: $(cat "$scratch/xvfb.log")"
+
   (cd "$scratch/elsewhere" && gio launch "$entry" "$docs/BOOK.QRV")
   opened
   [ "$(readlink "/proc/$pid/cwd")" = "$docs" ] || fail "the dialog opened in $(readlink "/proc/$pid/cwd")"
@@ -76,6 +80,10 @@ export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
   XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-xvfb-run --auto-servernum --server-args="-screen 0 1024x768x24" \
+# -noreset: by default the server resets when its last client leaves, and
+# refuses connections meanwhile; between the two launches there is a moment
+# with no client at all.
+xvfb-run --auto-servernum --error-file="$scratch/xvfb.log" \
+  --server-args="-screen 0 1024x768x24 -noreset" \
   "$0" --on-display "$source_folder" "$scratch" "$screenshots"
 echo "the double-click opens the dialog on the document: $screenshots/double-click.png"
