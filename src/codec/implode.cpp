@@ -12,6 +12,12 @@
 // long repeated phrases do not cost a full comparison per candidate. When no
 // candidate matches 3 bytes, the nearest position with the same pair, from a
 // table, gives the 2-byte match. The output is exactly that of the rules.
+//
+// Runs of one byte (the zeros of machine code, above all) would make one list
+// hold most of the window. A position that starts a run of 3 or more is
+// listed by how its run ends instead, so its list holds only the candidates
+// that can be longer than the run; how far the others reach follows from
+// their runs' lengths, which the encoder looks up run by run.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -91,16 +97,19 @@ class Encoder {
   uint32_t Pair(uint32_t position) const {
     return work_.window[position] | work_.window[position + 1] << 8;
   }
-  uint32_t TripleHash(uint32_t position) const {
-    const uint32_t bytes =
-        work_.window[position] | work_.window[position + 1] << 8 | work_.window[position + 2] << 16;
-    return (bytes * 2654435761u) >> (32 - std::countr_zero(ImplodeWork::kTripleHashCount));
+  static uint16_t Hash(uint32_t key) {
+    return static_cast<uint16_t>((key * 2654435761u) >>
+                                 (32 - std::countr_zero(ImplodeWork::kTripleHashCount)));
   }
+  uint16_t HashPosition(uint32_t position);
   void IndexWindow(uint32_t start, uint32_t limit);
+  void JoinGroup(uint32_t position);
+  void SlideGroups();
 
   Match FindMatch(uint32_t p);
   void RecordPairsBefore(uint32_t p);
   void SlideLastPairs();
+  Match RunMatch(uint32_t p, uint32_t run);
   Match NearestPairMatch(uint32_t p);
   Match SearchLongMatch(uint32_t p, uint32_t next, uint32_t end, uint32_t length, uint32_t best);
   void ExtendFailureTable(const uint8_t* pattern, uint32_t upTo);
@@ -128,9 +137,11 @@ class Encoder {
 
   uint32_t indexStart_ = 0;     // the oldest position this batch's index holds
   uint32_t pairsRecorded_ = 0;  // positions before this one are in lastPair
-  uint32_t hashedUpTo_ = 0;     // positions before this one have their triple hash
+  uint32_t hashedUpTo_ = 0;     // positions before this one have their hash and run
   uint32_t windowBase_ = 1;     // stream position of window byte 0, plus 1 (0 = none)
   uint32_t failureKnown_ = 0;   // failure entries computed for the current position
+  uint32_t groupsFirst_ = 0;    // the oldest group in the ring still in the window, counted on
+  uint32_t groupsEnd_ = 0;      // one past the newest
 
   uint64_t bits_ = 0;  // output bits not yet in whole bytes
   uint32_t bitCount_ = 0;
@@ -165,6 +176,7 @@ void Encoder::Run(uint32_t literalCoding) {
     p -= kBatch;
     pairsRecorded_ -= kBatch;
     std::memmove(work_.triples.hashes, work_.triples.hashes + kBatch, history_ * sizeof(uint16_t));
+    SlideGroups();
     hashedUpTo_ -= kBatch;
     SlideLastPairs();
   }
@@ -185,11 +197,32 @@ uint32_t Encoder::FillBatch(bool* last) {
   return got;
 }
 
-// Counting sort of the positions start .. limit - 1 by triple hash; each
+// A position that starts a run of 3 or more is hashed by the run's byte,
+// length and the byte after it; any other by its 3 bytes. Records the run's
+// length (0 for none), read up to kRunCap bytes on, as a comparison would.
+uint16_t Encoder::HashPosition(uint32_t position) {
+  const uint8_t* const bytes = work_.window + position;
+  if (bytes[0] != bytes[1] || bytes[1] != bytes[2]) {
+    work_.run[position] = 0;
+    return Hash(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+  }
+  const uint64_t difference = LoadLe64(bytes) ^ (bytes[0] * 0x0101010101010101ull);
+  const uint32_t run = difference != 0
+                           ? static_cast<uint32_t>(__builtin_ctzll(difference) >> 3)
+                           : MatchLength(bytes, bytes + 1, 7, ImplodeWork::kRunCap - 1) + 1;
+  work_.run[position] = static_cast<uint8_t>(run);
+  const uint32_t after = run < ImplodeWork::kRunCap ? bytes[run] : bytes[0];
+  return Hash(bytes[0] | run << 8 | after << 16 | 1u << 24);
+}
+
+// Counting sort of the positions start .. limit - 1 by their hash; each
 // hash's positions end up in increasing order.
 void Encoder::IndexWindow(uint32_t start, uint32_t limit) {
   ImplodeWork::TripleIndex& index = work_.triples;
-  for (; hashedUpTo_ < limit; ++hashedUpTo_) index.hashes[hashedUpTo_] = TripleHash(hashedUpTo_);
+  for (; hashedUpTo_ < limit; ++hashedUpTo_) {
+    index.hashes[hashedUpTo_] = HashPosition(hashedUpTo_);
+    if (work_.run[hashedUpTo_] >= kTripleMatch) JoinGroup(hashedUpTo_);
+  }
   uint16_t* const counts = index.cursor;
   std::memset(counts, 0, sizeof index.cursor);
   for (uint32_t position = start; position < limit; ++position) ++counts[index.hashes[position]];
@@ -205,6 +238,36 @@ void Encoder::IndexWindow(uint32_t start, uint32_t limit) {
     index.positions[slot] = static_cast<uint16_t>(position);
     index.rank[position] = slot;
   }
+}
+
+// Adds a position that starts a run of 3 or more to its run's group, which
+// is the newest group if that ends just before it (the positions of a run
+// that start 3 or more are consecutive), else a new one.
+void Encoder::JoinGroup(uint32_t position) {
+  constexpr uint32_t kMask = ImplodeWork::kGroupRing - 1;
+  ImplodeWork::Group* const ring = work_.groups;
+  const auto at = static_cast<int32_t>(position);
+  if (groupsEnd_ != groupsFirst_ && ring[(groupsEnd_ - 1) & kMask].last + 1 == at) {
+    ring[(groupsEnd_ - 1) & kMask].last = at;
+  } else {
+    ring[groupsEnd_ & kMask] = ImplodeWork::Group{at, at};
+    ++groupsEnd_;
+  }
+  work_.group[position] = static_cast<uint16_t>((groupsEnd_ - 1) & kMask);
+}
+
+// Forgets the groups that leave the window and moves the rest with it.
+void Encoder::SlideGroups() {
+  constexpr uint32_t kMask = ImplodeWork::kGroupRing - 1;
+  constexpr auto kShift = static_cast<int32_t>(kBatch);
+  ImplodeWork::Group* const ring = work_.groups;
+  while (groupsFirst_ != groupsEnd_ && ring[groupsFirst_ & kMask].last < kShift) ++groupsFirst_;
+  for (uint32_t g = groupsFirst_; g != groupsEnd_; ++g) {
+    ring[g & kMask].first -= kShift;
+    ring[g & kMask].last -= kShift;
+  }
+  std::memmove(work_.run, work_.run + kBatch, history_);
+  std::memmove(work_.group, work_.group + kBatch, history_ * sizeof(uint16_t));
 }
 
 // Moves the hash's cursor past the positions older than `oldest`, for good:
@@ -226,10 +289,11 @@ uint32_t AdvanceCursor(ImplodeWork::TripleIndex& index, uint32_t hash, uint32_t 
 // that agrees in 3 bytes can be longer than 2, and all of those share p's
 // list in the triple index, so both searches walk that much shorter list; the
 // 2-byte match, if no longer one exists, is the nearest position with p's
-// pair, which one table lookup gives.
+// pair, which one table lookup gives. Where p starts a run, its list holds
+// the candidates longer than the run, and RunMatch finds the others.
 Match Encoder::FindMatch(uint32_t p) {
-  const uint32_t hash = TripleHash(p);
   ImplodeWork::TripleIndex& triples = work_.triples;
+  const uint32_t hash = triples.hashes[p];
   uint32_t next = AdvanceCursor(triples, hash, p + 1 - dictionarySize_);
   // p is in its own list: the candidates are the positions before it there,
   // less p - 1.
@@ -257,7 +321,52 @@ Match Encoder::FindMatch(uint32_t p) {
     }
     bestKey = std::max(bestKey, (length << 16) | q);
   }
-  if ((bestKey >> 16) >= kTripleMatch) return Match{bestKey >> 16, p - (bestKey & 0xFFFF)};
+  const uint32_t best = bestKey >> 16;
+  const uint32_t run = work_.run[p];
+  if (run >= kTripleMatch) {
+    // p's list held the candidates that start the same run and the same byte
+    // after it: only they can be longer than the run.
+    if (best >= std::min(run + 1, ImplodeWork::kRunCap)) return Match{best, p - (bestKey & 0xFFFF)};
+    return RunMatch(p, run);
+  }
+  if (best >= kTripleMatch) return Match{best, p - (bestKey & 0xFFFF)};
+  return NearestPairMatch(p);
+}
+
+// The best match for p, which starts a run, when no candidate is longer than
+// the run: the nearest candidate whose run is at least as long as p's, else
+// the longest of the shorter runs (the nearest of equals), else the nearest
+// pair. Walks the runs of the window from p's own back, not their positions.
+Match Encoder::RunMatch(uint32_t p, uint32_t run) {
+  constexpr uint32_t kMask = ImplodeWork::kGroupRing - 1;
+  const ImplodeWork::Group* const ring = work_.groups;
+  const uint8_t* const window = work_.window;
+  const uint8_t* const runs = work_.run;
+  const auto oldest = static_cast<int32_t>(std::max(p + 1 - dictionarySize_, indexStart_));
+  const auto nearest = static_cast<int32_t>(p - 2);  // p - 1 is never a candidate
+  uint32_t g = work_.group[p];
+  uint32_t longest = 0;
+  int32_t longestAt = 0;
+  for (uint32_t count = ((g - groupsFirst_) & kMask) + 1; count-- > 0; g = (g - 1) & kMask) {
+    const ImplodeWork::Group& group = ring[g];
+    if (group.last < oldest) break;
+    if (window[group.last] != window[p]) continue;
+    const int32_t first = std::max(group.first, oldest);
+    const int32_t last = std::min(group.last, nearest);
+    if (last < first) continue;
+    // For a run of kRunCap or more, p's list held every candidate that
+    // reaches kRunCap.
+    if (run < ImplodeWork::kRunCap) {
+      if (runs[last] >= run) return Match{run, p - static_cast<uint32_t>(last)};
+      const int32_t reaching = last + runs[last] - static_cast<int32_t>(run);  // run exactly p's
+      if (reaching >= first) return Match{run, p - static_cast<uint32_t>(reaching)};
+    }
+    if (runs[first] > longest) {
+      longest = runs[first];
+      longestAt = first;
+    }
+  }
+  if (longest >= kTripleMatch) return Match{longest, p - static_cast<uint32_t>(longestAt)};
   return NearestPairMatch(p);
 }
 

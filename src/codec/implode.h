@@ -22,9 +22,10 @@ struct ImplodeWork {
 
   uint8_t window[kWindowSize];
   // Per batch, the window's positions sorted by a hash of the 3 bytes they
-  // start: start[h] .. start[h + 1] in positions, in increasing order, and
-  // cursor[h] the first one still inside the dictionary. Every candidate that
-  // can match 3 bytes or more is in its position's list. A position's hash
+  // start (of how their run ends, for a run; see below): start[h] ..
+  // start[h + 1] in positions, in increasing order, and cursor[h] the first
+  // one still inside the dictionary. Every candidate that can match 3 bytes
+  // or more (more than its run) is in its position's list. A position's hash
   // never changes, so it is kept beside the window and moves with it.
   static constexpr uint32_t kTripleHashCount = 4096;
   struct TripleIndex {
@@ -34,6 +35,18 @@ struct ImplodeWork {
     uint16_t hashes[kMaxHistory + kBatch];
     uint16_t rank[kMaxHistory + kBatch];  // where each indexed position stands in positions
   } triples;
+  // Runs of one byte value. Per position, how many bytes from it equal its
+  // first (at most kRunCap); a position where 3 or more do is hashed by
+  // (byte, that count, the byte after the run) instead of its 3 bytes, so its
+  // list holds only the positions whose run ends the same way. The positions
+  // of 3 or more form groups, one per run, kept in a ring in position order.
+  static constexpr uint32_t kRunCap = 64;
+  static constexpr uint32_t kGroupRing = 4096;  // more than the window holds
+  uint8_t run[kMaxHistory + kBatch];
+  uint16_t group[kMaxHistory + kBatch];  // for a position in a group: its place in the ring
+  struct Group {
+    int32_t first, last;  // window positions
+  } groups[kGroupRing];
   // By byte pair (first byte in the low 8 bits): the stream position + 1 of
   // its latest occurrence so far, 0 for none.
   uint32_t lastPair[1 << 16];
