@@ -113,12 +113,14 @@ constexpr const FastDistanceLookup* FastDistanceLookupFor(uint32_t lowBits) {
 
 // Matches by the 12 bits after their flag: the length code, its extra bits
 // and the distance code read with one lookup where all three fit in those
-// bits, as they do for most matches in text; otherwise the match is decoded
-// in two steps. An entry holds the item's bits in bits 0-5 (so that a 64-bit
-// shift by the entry itself drops the item), where the distance's low part
-// starts (counted from the flag) in bits 6-9, the length in bits 10-19, and
-// from bit 20 on the distance before the low part is added; 0 means the
-// codes do not fit.
+// bits, as they do for most matches in text. An entry holds the item's bits
+// in bits 0-5 (so that a 64-bit shift by the entry itself drops the item),
+// where the distance's low part starts (counted from the flag) in bits 6-9,
+// the length in bits 10-19, and from bit 20 on the distance before the low
+// part is added. Where only the length's codes fit, as they do for most
+// longer matches at a far distance, the entry holds their bits and the length
+// and no distance, which one more lookup then reads; 0 means not even the
+// length fits, and the match is decoded in two steps.
 constexpr uint32_t kShortMatchLookupBits = 12;
 using ShortMatchLookup = std::array<uint32_t, size_t{1} << kShortMatchLookupBits>;
 constexpr uint32_t kShortMatchBitsMask = 0x3F;
@@ -135,6 +137,20 @@ static_assert(((tables::kDistanceCodeCount - 1) << 6) + 1 <
 template <uint32_t DictionaryBits>
 constexpr ShortMatchLookup kShortMatchLookup = [] {
   ShortMatchLookup lookup{};
+  // Lengths alone first, for the matches below to overwrite where they fit.
+  for (int lengthSymbol = 0; lengthSymbol < tables::kLengthCodeCount; ++lengthSymbol) {
+    const tables::Code lengthCode = tables::kLengthCodes[lengthSymbol];
+    const uint32_t extraBits = tables::kLengthExtraBits[lengthSymbol];
+    const uint32_t codeBits = lengthCode.bits + extraBits;
+    if (codeBits > kShortMatchLookupBits) continue;
+    for (uint32_t extra = 0; extra < (1u << extraBits); ++extra) {
+      const uint32_t length = tables::kLengthBase[lengthSymbol] + extra;
+      const uint32_t pattern = lengthCode.value | extra << lengthCode.bits;
+      for (uint32_t index = pattern; index < lookup.size(); index += 1u << codeBits) {
+        lookup[index] = (1 + codeBits) | length << kShortMatchLengthShift;
+      }
+    }
+  }
   for (int lengthSymbol = 0; lengthSymbol < tables::kLengthCodeCount; ++lengthSymbol) {
     const tables::Code lengthCode = tables::kLengthCodes[lengthSymbol];
     const uint32_t extraBits = tables::kLengthExtraBits[lengthSymbol];
@@ -361,6 +377,9 @@ constexpr uint32_t kMaxItemBits = 1 + 7 + 8 + 8 + 6;
 // A match the short-match table decodes: its flag and at most 12 bits of
 // codes, then at most 6 low distance bits.
 constexpr uint32_t kMaxShortMatchBits = 1 + kShortMatchLookupBits + 6;
+// A match whose length the table gives, then the longest distance code and
+// 6 low bits. It follows at most three binary literals or two ASCII steps.
+constexpr uint32_t kMaxLengthFirstMatchBits = 1 + kShortMatchLookupBits + 8 + 6;
 constexpr uint32_t kBinaryLiteralBits = 9;
 constexpr uint32_t kRefillBits = 56;  // a refill leaves at least this many
 static_assert(kRefillBits - kLiteralsPerRound * kBinaryLiteralBits >= kMaxShortMatchBits);
@@ -370,6 +389,10 @@ constexpr uint32_t kAsciiLiteralSteps = 2;
 static_assert(kRefillBits - kAsciiLiteralSteps * (1 + tables::kMaxLiteralCodeBits) >=
               kMaxShortMatchBits);
 static_assert(kAsciiLiteralSteps * 2 <= kLiteralsPerRound);
+static_assert(kRefillBits - (kLiteralsPerRound - 1) * kBinaryLiteralBits >=
+              kMaxLengthFirstMatchBits);
+static_assert(kRefillBits - kAsciiLiteralSteps * (1 + tables::kMaxLiteralCodeBits) >=
+              kMaxLengthFirstMatchBits);
 // Bytes one round may read: up to two refills of 8 bytes, the first of which
 // moves on by at most 7.
 constexpr ptrdiff_t kFastInputMargin = 16;
@@ -419,6 +442,23 @@ inline void CopyMatch(uint8_t* destination, uint32_t length, uint32_t distance) 
   const uint32_t distance = (entry >> kShortMatchDistanceShift) +
                             static_cast<uint32_t>((in.bits & LowMask(itemBits)) >> lowShift);
   in.Drop(itemBits);
+  CopyMatch(out, length, distance);
+  return out + length;
+}
+
+// A match whose length the short-match entry gives but whose distance code
+// did not fit beside it: the distance in one more lookup.
+template <uint32_t DictionaryBits>
+[[gnu::always_inline]] inline uint8_t* CopyMatchAfterLength(FastBits& in, uint8_t* out,
+                                                            uint32_t entry) {
+  in.Drop(entry & kShortMatchBitsMask);
+  const uint32_t length = (entry >> kShortMatchLengthShift) & kShortMatchLengthMask;
+  const FastDistanceEntry distanceEntry =
+      kFastDistanceLookup<DictionaryBits>[in.Peek(kLookAheadBits)];
+  const uint32_t distance =
+      distanceEntry.base +
+      static_cast<uint32_t>((in.bits >> distanceEntry.codeBits) & LowMask(DictionaryBits));
+  in.Drop(distanceEntry.distanceBits);
   CopyMatch(out, length, distance);
   return out + length;
 }
@@ -523,8 +563,12 @@ ItemResult Decoder::FastLoop() {
                       (in.bits & (LowMask(kShortMatchLookupBits) << 1)) * (sizeof shortMatch / 2),
                   sizeof shortMatch);
     }
-    if (shortMatch != 0) {
+    if (shortMatch >= 1u << kShortMatchDistanceShift) {
       out = CopyShortMatch(in, out, shortMatch);
+      continue;
+    }
+    if (shortMatch != 0) {
+      out = CopyMatchAfterLength<DictionaryBits>(in, out, shortMatch);
       continue;
     }
     uint8_t* const afterMatch = CopyLongMatch<DictionaryBits>(in, out);
