@@ -107,6 +107,7 @@ class Encoder {
   void SlideGroups();
 
   Match FindMatch(uint32_t p);
+  Match LongMatch(uint32_t p, uint32_t next, uint32_t end);
   void RecordPairsBefore(uint32_t p);
   void SlideLastPairs();
   Match RunMatch(uint32_t p, uint32_t run);
@@ -223,8 +224,8 @@ void Encoder::IndexWindow(uint32_t start, uint32_t limit) {
     index.hashes[hashedUpTo_] = HashPosition(hashedUpTo_);
     if (work_.run[hashedUpTo_] >= kTripleMatch) JoinGroup(hashedUpTo_);
   }
-  uint16_t* const counts = index.cursor;
-  std::memset(counts, 0, sizeof index.cursor);
+  uint16_t* const counts = index.counts;
+  std::memset(counts, 0, sizeof index.counts);
   for (uint32_t position = start; position < limit; ++position) ++counts[index.hashes[position]];
   uint32_t sum = 0;
   for (uint32_t hash = 0; hash < ImplodeWork::kTripleHashCount; ++hash) {
@@ -270,14 +271,12 @@ void Encoder::SlideGroups() {
   std::memmove(work_.group, work_.group + kBatch, history_ * sizeof(uint16_t));
 }
 
-// Moves the hash's cursor past the positions older than `oldest`, for good:
-// the oldest candidate only ever moves forward within a batch.
-uint32_t AdvanceCursor(ImplodeWork::TripleIndex& index, uint32_t hash, uint32_t oldest) {
-  uint32_t next = index.cursor[hash];
-  const uint32_t end = index.start[hash + 1];
-  while (next < end && index.positions[next] < oldest) ++next;
-  index.cursor[hash] = static_cast<uint16_t>(next);
-  return next;
+// How far the candidate at q agrees with p (whose first 8 bytes are
+// `hereWord`), up to kMaxMatch; the first 8 bytes are compared at once.
+inline uint32_t Agreement(const uint8_t* window, uint32_t q, uint32_t p, uint64_t hereWord) {
+  const uint64_t difference = LoadLe64(window + q) ^ hereWord;
+  if (difference != 0) return static_cast<uint32_t>(__builtin_ctzll(difference) >> 3);
+  return MatchLength(window + q, window + p, 8, kMaxMatch);
 }
 
 // The rules below (the simple scan, the long-match search after it) choose,
@@ -292,32 +291,32 @@ uint32_t AdvanceCursor(ImplodeWork::TripleIndex& index, uint32_t hash, uint32_t 
 // pair, which one table lookup gives. Where p starts a run, its list holds
 // the candidates longer than the run, and RunMatch finds the others.
 Match Encoder::FindMatch(uint32_t p) {
-  ImplodeWork::TripleIndex& triples = work_.triples;
-  const uint32_t hash = triples.hashes[p];
-  uint32_t next = AdvanceCursor(triples, hash, p + 1 - dictionarySize_);
+  const ImplodeWork::TripleIndex& triples = work_.triples;
+  const uint16_t* const positions = triples.positions;
+  const uint32_t listStart = triples.start[triples.hashes[p]];
+  const uint32_t oldest = p + 1 - dictionarySize_;
   // p is in its own list: the candidates are the positions before it there,
-  // less p - 1.
+  // less p - 1, back to the oldest inside the dictionary.
   uint32_t end = triples.rank[p];
-  if (end > next && triples.positions[end - 1] == p - 1) --end;
+  if (end > listStart && positions[end - 1] == p - 1) --end;
 
-  // The longest candidate, the later one among equals, or the hand-over to
-  // the long-match search at the first candidate longer than 64 bytes.
-  // Comparing the first 8 bytes at once and keeping (length, position) as
-  // one maximum needs no branch per candidate. A candidate of this list that
-  // agrees in fewer than 3 bytes (a hash collision) only wins the maximum
-  // when no candidate agrees in 3, and then does not count: the nearest
-  // 2-byte match may lie outside the list.
+  // The longest candidate, the later one among equals, walking from the
+  // nearest back, so that the walk ends at the dictionary's edge. Keeping
+  // (length, position) as one maximum needs no branch per candidate. A
+  // candidate of this list that agrees in fewer than 3 bytes (a hash
+  // collision) only wins the maximum when no candidate agrees in 3, and then
+  // does not count: the nearest 2-byte match may lie outside the list.
   const uint8_t* const window = work_.window;
-  const uint8_t* const here = window + p;
-  const uint64_t hereWord = LoadLe64(here);
+  const uint64_t hereWord = LoadLe64(window + p);
   uint32_t bestKey = 0;  // length << 16 | position
-  for (; next < end; ++next) {
-    const uint32_t q = triples.positions[next];
-    const uint64_t difference = LoadLe64(window + q) ^ hereWord;
-    uint32_t length = difference == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(difference) >> 3);
-    if (length == 8) {
-      length = MatchLength(window + q, here, 8, kMaxMatch);
-      if (length > kSimpleScanLimit) return SearchLongMatch(p, next + 1, end, length, q);
+  for (uint32_t at = end; at > listStart;) {
+    const uint32_t q = positions[--at];
+    if (q < oldest) break;
+    const uint32_t length = Agreement(window, q, p, hereWord);
+    if (length > kSimpleScanLimit) {
+      const uint16_t* const first =
+          std::lower_bound(positions + listStart, positions + at, static_cast<uint16_t>(oldest));
+      return LongMatch(p, static_cast<uint32_t>(first - positions), end);
     }
     bestKey = std::max(bestKey, (length << 16) | q);
   }
@@ -331,6 +330,21 @@ Match Encoder::FindMatch(uint32_t p) {
   }
   if (best >= kTripleMatch) return Match{best, p - (bestKey & 0xFFFF)};
   return NearestPairMatch(p);
+}
+
+// Where some candidate is longer than 64 bytes: the oldest such one, found by
+// walking the candidates next .. end - 1 in position order, hands over to the
+// long-match search, which goes on from it. The shorter ones before it
+// cannot win.
+Match Encoder::LongMatch(uint32_t p, uint32_t next, uint32_t end) {
+  const uint16_t* const positions = work_.triples.positions;
+  const uint8_t* const window = work_.window;
+  const uint64_t hereWord = LoadLe64(window + p);
+  for (;; ++next) {
+    const uint32_t q = positions[next];
+    const uint32_t length = Agreement(window, q, p, hereWord);
+    if (length > kSimpleScanLimit) return SearchLongMatch(p, next + 1, end, length, q);
+  }
 }
 
 // The best match for p, which starts a run, when no candidate is longer than

@@ -23,14 +23,14 @@ struct ImplodeWork {
   uint8_t window[kWindowSize];
   // Per batch, the window's positions sorted by a hash of the 3 bytes they
   // start (of how their run ends, for a run; see below): start[h] ..
-  // start[h + 1] in positions, in increasing order, and cursor[h] the first
-  // one still inside the dictionary. Every candidate that can match 3 bytes
-  // or more (more than its run) is in its position's list. A position's hash
-  // never changes, so it is kept beside the window and moves with it.
+  // start[h + 1] in positions, in increasing order. Every candidate that can
+  // match 3 bytes or more (more than its run) is in its position's list. A
+  // position's hash never changes, so it is kept beside the window and moves
+  // with it.
   static constexpr uint32_t kTripleHashCount = 4096;
   struct TripleIndex {
     uint16_t start[kTripleHashCount + 1];
-    uint16_t cursor[kTripleHashCount];
+    uint16_t counts[kTripleHashCount];  // the sort's own
     uint16_t positions[kMaxHistory + kBatch];
     uint16_t hashes[kMaxHistory + kBatch];
     uint16_t rank[kMaxHistory + kBatch];  // where each indexed position stands in positions
