@@ -447,7 +447,11 @@ inline void CopyMatch(uint8_t* destination, uint32_t length, uint32_t distance) 
 }
 
 // A match whose length the short-match entry gives but whose distance code
-// did not fit beside it: the distance in one more lookup.
+// did not fit beside it: the distance in one more lookup. A length-2 match
+// always fits whole, so the low part has the dictionary's width here.
+// (Length code 0 is length 2; 8 bits is the longest distance code.)
+static_assert(tables::kLengthBase[0] == tables::kMinMatch &&
+              tables::kLengthCodeBits[0] + 8 <= kShortMatchLookupBits);
 template <uint32_t DictionaryBits>
 [[gnu::always_inline]] inline uint8_t* CopyMatchAfterLength(FastBits& in, uint8_t* out,
                                                             uint32_t entry) {
