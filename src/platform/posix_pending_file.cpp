@@ -218,6 +218,26 @@ Placement PendingFile::Place(std::string_view name, bool replace, std::string& e
     return Placement::Failed;
   }
   const std::string target(name);
+  if (unnamed_) {
+    // The usual case, a new name, in one step: a link never replaces, so a
+    // name that is taken fails it, and what is there then decides below.
+    if (!file_.Flush()) {
+      error = file_.ErrorText();
+      Discard();
+      return Placement::Failed;
+    }
+    if (::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), folder_, target.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+      file_.Close();
+      unnamed_ = false;
+      return Placement::Placed;
+    }
+    if (errno != EEXIST) {
+      error = SystemErrorText(errno);
+      Discard();
+      return Placement::Failed;
+    }
+  }
   struct stat there {};
   const bool taken = ::fstatat(folder_, target.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
   if (taken && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) {
@@ -237,24 +257,6 @@ Placement PendingFile::Place(std::string_view name, bool replace, std::string& e
     return Placement::Failed;
   }
   if (taken && S_ISREG(there.st_mode)) ::fchmod(file_.handle(), there.st_mode & 0777);
-  if (unnamed_ && !taken) {
-    // A link never replaces: a name that appeared meanwhile fails it.
-    if (::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), folder_, target.c_str(),
-                 AT_SYMLINK_FOLLOW) == 0) {
-      file_.Close();
-      unnamed_ = false;
-      return Placement::Placed;
-    }
-    if (errno != EEXIST) {
-      error = SystemErrorText(errno);
-      Discard();
-      return Placement::Failed;
-    }
-    if (!replace) {
-      Discard();
-      return Placement::NameTaken;
-    }
-  }
   // Replacing is a rename, which takes the file by a name of its own.
   if (unnamed_) {
     if (OpenPartFile(file_.handle()) < 0) {
