@@ -48,8 +48,8 @@ OpenResult Document::Open(const std::string& path) {
   }
   if (!VerifyMagic()) return OpenResult::FormatError;
   path_ = path;
-  budget_ = codec::ExpansionBudget(expansionLimit_.value_or(
-      codec::DefaultExpansionLimit(static_cast<uint64_t>(std::max<int64_t>(file_.Size(), 0)))));
+  budget_ = codec::ExpansionBudget(expansionLimit_.value_or(codec::DefaultExpansionLimit(
+      static_cast<uint64_t>(std::max<int64_t>(file_.SizeWhenOpened(), 0)))));
   if (IsPageTableCompressed()) {
     const OpenResult made = MakeWorkingCopy();
     if (made != OpenResult::Opened) return made;

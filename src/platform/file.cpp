@@ -85,6 +85,7 @@ void File::Swap(File& other) noexcept {
   std::swap(seekable_, other.seekable_);
   std::swap(position_, other.position_);
   std::swap(writtenEnd_, other.writtenEnd_);
+  std::swap(sizeWhenOpened_, other.sizeWhenOpened_);
   std::swap(buffer_, other.buffer_);
   std::swap(bufferSize_, other.bufferSize_);
   std::swap(state_, other.state_);
@@ -103,6 +104,7 @@ bool File::Close() {
   handle_ = kInvalidHandle;
   owning_ = false;
   rereadsWrites_ = false;
+  sizeWhenOpened_ = -1;
   state_ = BufferState::Empty;
   bufferLength_ = 0;
   position_ = 0;

@@ -108,6 +108,9 @@ class File final : public ByteSink, public ByteSource {
   int64_t Position() const { return position_; }
   // Size of the file including data not yet flushed; -1 when not open.
   int64_t Size();
+  // For a file opened to be read: its size when it was opened, which the
+  // open looked up anyway; otherwise Size().
+  int64_t SizeWhenOpened() { return sizeWhenOpened_ >= 0 ? sizeWhenOpened_ : Size(); }
 
   // Reads up to count bytes at the position; returns the number delivered
   // (fewer at the end of the file, 0 on error or when not open).
@@ -195,6 +198,7 @@ class File final : public ByteSink, public ByteSource {
   bool seekable_ = true;
   int64_t position_ = 0;
   int64_t writtenEnd_ = 0;             // the end of the bytes this object wrote to the file
+  int64_t sizeWhenOpened_ = -1;        // -1: not looked up
   std::unique_ptr<uint8_t[]> buffer_;  // allocated on first use, bufferSize_ bytes
   size_t bufferSize_ = kBufferSize;
   BufferState state_ = BufferState::Empty;

@@ -76,6 +76,7 @@ bool File::OpenHandle(std::string_view path, OpenMode mode) {
   }
   // A regular file never waits, so only other kinds lose the flag again.
   if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  else sizeWhenOpened_ = st.st_size;
   handle_ = fd;
   return true;
 }
