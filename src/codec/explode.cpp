@@ -446,6 +446,20 @@ inline void CopyMatch(uint8_t* destination, uint32_t length, uint32_t distance) 
   return out + length;
 }
 
+// Reads a distance whose low part is lowBits wide through `distances`, the
+// fast table for that width, and copies the match of `length` bytes.
+[[gnu::always_inline]] inline uint8_t* CopyAtDistance(FastBits& in, uint8_t* out, uint32_t length,
+                                                      const FastDistanceLookup& distances,
+                                                      uint32_t lowBits) {
+  const FastDistanceEntry distanceEntry = distances[in.Peek(kLookAheadBits)];
+  const uint32_t distance =
+      distanceEntry.base +
+      static_cast<uint32_t>((in.bits >> distanceEntry.codeBits) & LowMask(lowBits));
+  in.Drop(distanceEntry.distanceBits);
+  CopyMatch(out, length, distance);
+  return out + length;
+}
+
 // A match whose length the short-match entry gives but whose distance code
 // did not fit beside it: the distance in one more lookup. A length-2 match
 // always fits whole, so the low part has the dictionary's width here.
@@ -457,14 +471,7 @@ template <uint32_t DictionaryBits>
                                                             uint32_t entry) {
   in.Drop(entry & kShortMatchBitsMask);
   const uint32_t length = (entry >> kShortMatchLengthShift) & kShortMatchLengthMask;
-  const FastDistanceEntry distanceEntry =
-      kFastDistanceLookup<DictionaryBits>[in.Peek(kLookAheadBits)];
-  const uint32_t distance =
-      distanceEntry.base +
-      static_cast<uint32_t>((in.bits >> distanceEntry.codeBits) & LowMask(DictionaryBits));
-  in.Drop(distanceEntry.distanceBits);
-  CopyMatch(out, length, distance);
-  return out + length;
+  return CopyAtDistance(in, out, length, kFastDistanceLookup<DictionaryBits>, DictionaryBits);
 }
 
 // A match the short-match table does not take, in two lookups; refills
@@ -481,14 +488,7 @@ template <uint32_t DictionaryBits>
   if (length == tables::kEndMarkerLength) return nullptr;
   const uint32_t lowBits =
       length == tables::kMinMatch ? tables::kShortMatchLowBits : DictionaryBits;
-  const FastDistanceEntry distanceEntry =
-      (*FastDistanceLookupFor(lowBits))[in.Peek(kLookAheadBits)];
-  const uint32_t distance =
-      distanceEntry.base +
-      static_cast<uint32_t>((in.bits >> distanceEntry.codeBits) & LowMask(lowBits));
-  in.Drop(distanceEntry.distanceBits);
-  CopyMatch(out, length, distance);
-  return out + length;
+  return CopyAtDistance(in, out, length, *FastDistanceLookupFor(lowBits), lowBits);
 }
 
 // Stores the one or two literals the next item holds, or nothing when it is
