@@ -3,19 +3,20 @@
 // Input comes in batches of 4096 bytes placed behind the history in one
 // window. The format's rules walk the earlier positions with the same byte
 // pair hash; what they choose is the longest match, the nearest of equally
-// long ones, and the oldest of those that reach 516 bytes. Each batch sorts
-// the window's positions by a hash of the 3 bytes they start (a counting
-// sort), so the candidates that can match 3 bytes or more are one short,
-// contiguous, ascending stretch of a list. A simple scan takes the best of
-// them; once a match is longer than 64 bytes the rest of the candidates are
-// searched with a failure table, as in Knuth-Morris-Pratt, so long runs and
-// long repeated phrases do not cost a full comparison per candidate. When no
-// candidate matches 3 bytes, the nearest position with the same pair, from a
-// table, gives the 2-byte match. The output is exactly that of the rules.
+// long ones, and the oldest of those that reach 516 bytes. Each position is
+// chained to the previous one with the same hash of the 3 bytes it starts,
+// so the candidates that can match 3 bytes or more are one short chain,
+// walked from the nearest back to the dictionary's edge. A simple scan takes
+// the best of them; once a match is longer than 64 bytes the rest of the
+// candidates are searched in position order with a failure table, as in
+// Knuth-Morris-Pratt, so long runs and long repeated phrases do not cost a
+// full comparison per candidate. When no candidate matches 3 bytes, the
+// nearest position with the same pair, from a table, gives the 2-byte match.
+// The output is exactly that of the rules.
 //
-// Runs of one byte (the zeros of machine code, above all) would make one list
+// Runs of one byte (the zeros of machine code, above all) would make one chain
 // hold most of the window. A position that starts a run of 3 or more is
-// listed by how its run ends instead, so its list holds only the candidates
+// chained by how its run ends instead, so its chain holds only the candidates
 // that can be longer than the run; how far the others reach follows from
 // their runs' lengths, which the encoder looks up run by run.
 #include <algorithm>
@@ -102,12 +103,13 @@ class Encoder {
                                  (32 - std::countr_zero(ImplodeWork::kTripleHashCount)));
   }
   uint16_t HashPosition(uint32_t position);
-  void IndexWindow(uint32_t start, uint32_t limit);
+  void IndexWindow(uint32_t limit);
+  void SlideIndex();
   void JoinGroup(uint32_t position);
   void SlideGroups();
 
   Match FindMatch(uint32_t p);
-  Match LongMatch(uint32_t p, uint32_t next, uint32_t end);
+  Match LongMatch(uint32_t p, uint32_t first, uint32_t oldest);
   void RecordPairsBefore(uint32_t p);
   void SlideLastPairs();
   Match RunMatch(uint32_t p, uint32_t run);
@@ -136,7 +138,7 @@ class Encoder {
   const uint32_t dictionarySize_;
   const uint32_t history_;  // window bytes kept between batches; new input starts here
 
-  uint32_t indexStart_ = 0;     // the oldest position this batch's index holds
+  uint32_t indexStart_ = 0;     // the oldest position this batch's candidates may hold
   uint32_t pairsRecorded_ = 0;  // positions before this one are in lastPair
   uint32_t hashedUpTo_ = 0;     // positions before this one have their hash and run
   uint32_t windowBase_ = 1;     // stream position of window byte 0, plus 1 (0 = none)
@@ -169,14 +171,14 @@ void Encoder::Run(uint32_t literalCoding) {
     else if (batch == 2 && dictionarySize_ == ImplodeWork::kMaxDictionary)
       indexStart = p - kSecondBatchHistory;
     indexStart_ = indexStart;
-    IndexWindow(indexStart, limit);
+    IndexWindow(limit);
     p = EncodeRange(p, limit, last);
     if (last) break;
     RecordPairsBefore(p);
     std::memmove(work_.window, work_.window + kBatch, history_);
     p -= kBatch;
     pairsRecorded_ -= kBatch;
-    std::memmove(work_.triples.hashes, work_.triples.hashes + kBatch, history_ * sizeof(uint16_t));
+    SlideIndex();
     SlideGroups();
     hashedUpTo_ -= kBatch;
     SlideLastPairs();
@@ -216,29 +218,26 @@ uint16_t Encoder::HashPosition(uint32_t position) {
   return Hash(bytes[0] | run << 8 | after << 16 | 1u << 24);
 }
 
-// Counting sort of the positions start .. limit - 1 by their hash; each
-// hash's positions end up in increasing order.
-void Encoder::IndexWindow(uint32_t start, uint32_t limit) {
+// Chains the positions up to limit - 1 that are not chained yet.
+void Encoder::IndexWindow(uint32_t limit) {
   ImplodeWork::TripleIndex& index = work_.triples;
   for (; hashedUpTo_ < limit; ++hashedUpTo_) {
-    index.hashes[hashedUpTo_] = HashPosition(hashedUpTo_);
+    const uint16_t hash = HashPosition(hashedUpTo_);
+    index.previous[hashedUpTo_] = index.head[hash];
+    index.head[hash] = static_cast<uint16_t>(hashedUpTo_);
     if (work_.run[hashedUpTo_] >= kTripleMatch) JoinGroup(hashedUpTo_);
   }
-  uint16_t* const counts = index.counts;
-  std::memset(counts, 0, sizeof index.counts);
-  for (uint32_t position = start; position < limit; ++position) ++counts[index.hashes[position]];
-  uint32_t sum = 0;
-  for (uint32_t hash = 0; hash < ImplodeWork::kTripleHashCount; ++hash) {
-    index.start[hash] = static_cast<uint16_t>(sum);
-    sum += counts[hash];
-    counts[hash] = static_cast<uint16_t>(sum);  // now the bucket's end, filled downwards
-  }
-  index.start[ImplodeWork::kTripleHashCount] = static_cast<uint16_t>(sum);
-  for (uint32_t position = limit; position-- > start;) {
-    const uint16_t slot = --counts[index.hashes[position]];
-    index.positions[slot] = static_cast<uint16_t>(position);
-    index.rank[position] = slot;
-  }
+}
+
+// Moves the chains with the window; links to positions that leave it become
+// 0, which ends a chain.
+void Encoder::SlideIndex() {
+  ImplodeWork::TripleIndex& index = work_.triples;
+  auto slide = [](uint16_t position) {
+    return static_cast<uint16_t>(position >= kBatch ? position - kBatch : 0);
+  };
+  for (uint32_t q = 0; q < history_; ++q) index.previous[q] = slide(index.previous[q + kBatch]);
+  for (uint16_t& head : index.head) head = slide(head);
 }
 
 // Adds a position that starts a run of 3 or more to its run's group, which
@@ -286,44 +285,36 @@ inline uint32_t Agreement(const uint8_t* window, uint32_t q, uint32_t p, uint64_
 // it. (The long-match search skips only candidates that cannot reach the
 // best length, and compares every other one to its end.) Only a candidate
 // that agrees in 3 bytes can be longer than 2, and all of those share p's
-// list in the triple index, so both searches walk that much shorter list; the
+// chain in the triple index, so both searches walk that much shorter chain; the
 // 2-byte match, if no longer one exists, is the nearest position with p's
-// pair, which one table lookup gives. Where p starts a run, its list holds
+// pair, which one table lookup gives. Where p starts a run, its chain holds
 // the candidates longer than the run, and RunMatch finds the others.
 Match Encoder::FindMatch(uint32_t p) {
-  const ImplodeWork::TripleIndex& triples = work_.triples;
-  const uint16_t* const positions = triples.positions;
-  const uint32_t listStart = triples.start[triples.hashes[p]];
-  const uint32_t oldest = p + 1 - dictionarySize_;
-  // p is in its own list: the candidates are the positions before it there,
+  const uint16_t* const previous = work_.triples.previous;
+  const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
+  // p is on its own chain: the candidates are the positions after it there,
   // less p - 1, back to the oldest inside the dictionary.
-  uint32_t end = triples.rank[p];
-  if (end > listStart && positions[end - 1] == p - 1) --end;
+  uint32_t first = previous[p];
+  if (first == p - 1) first = previous[first];
 
   // The longest candidate, the later one among equals, walking from the
   // nearest back, so that the walk ends at the dictionary's edge. Keeping
   // (length, position) as one maximum needs no branch per candidate. A
-  // candidate of this list that agrees in fewer than 3 bytes (a hash
+  // candidate of this chain that agrees in fewer than 3 bytes (a hash
   // collision) only wins the maximum when no candidate agrees in 3, and then
-  // does not count: the nearest 2-byte match may lie outside the list.
+  // does not count: the nearest 2-byte match may lie outside the chain.
   const uint8_t* const window = work_.window;
   const uint64_t hereWord = LoadLe64(window + p);
   uint32_t bestKey = 0;  // length << 16 | position
-  for (uint32_t at = end; at > listStart;) {
-    const uint32_t q = positions[--at];
-    if (q < oldest) break;
+  for (uint32_t q = first; q >= oldest; q = previous[q]) {
     const uint32_t length = Agreement(window, q, p, hereWord);
-    if (length > kSimpleScanLimit) {
-      const uint16_t* const first =
-          std::lower_bound(positions + listStart, positions + at, static_cast<uint16_t>(oldest));
-      return LongMatch(p, static_cast<uint32_t>(first - positions), end);
-    }
+    if (length > kSimpleScanLimit) return LongMatch(p, first, oldest);
     bestKey = std::max(bestKey, (length << 16) | q);
   }
   const uint32_t best = bestKey >> 16;
   const uint32_t run = work_.run[p];
   if (run >= kTripleMatch) {
-    // p's list held the candidates that start the same run and the same byte
+    // p's chain held the candidates that start the same run and the same byte
     // after it: only they can be longer than the run.
     if (best >= std::min(run + 1, ImplodeWork::kRunCap)) return Match{best, p - (bestKey & 0xFFFF)};
     return RunMatch(p, run);
@@ -333,17 +324,20 @@ Match Encoder::FindMatch(uint32_t p) {
 }
 
 // Where some candidate is longer than 64 bytes: the oldest such one, found by
-// walking the candidates next .. end - 1 in position order, hands over to the
-// long-match search, which goes on from it. The shorter ones before it
-// cannot win.
-Match Encoder::LongMatch(uint32_t p, uint32_t next, uint32_t end) {
-  const uint16_t* const positions = work_.triples.positions;
+// walking the candidates in position order, hands over to the long-match
+// search, which goes on from it. The shorter ones before it cannot win.
+Match Encoder::LongMatch(uint32_t p, uint32_t first, uint32_t oldest) {
+  const uint16_t* const previous = work_.triples.previous;
+  uint16_t* const ascending = work_.triples.ascending;
+  uint32_t count = 0;
+  for (uint32_t q = first; q >= oldest; q = previous[q]) ascending[count++] = static_cast<uint16_t>(q);
+  std::reverse(ascending, ascending + count);
   const uint8_t* const window = work_.window;
   const uint64_t hereWord = LoadLe64(window + p);
-  for (;; ++next) {
-    const uint32_t q = positions[next];
+  for (uint32_t next = 0;; ++next) {
+    const uint32_t q = ascending[next];
     const uint32_t length = Agreement(window, q, p, hereWord);
-    if (length > kSimpleScanLimit) return SearchLongMatch(p, next + 1, end, length, q);
+    if (length > kSimpleScanLimit) return SearchLongMatch(p, next + 1, count, length, q);
   }
 }
 
@@ -368,7 +362,7 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
     const int32_t first = std::max(group.first, oldest);
     const int32_t last = std::min(group.last, nearest);
     if (last < first) continue;
-    // For a run of kRunCap or more, p's list held every candidate that
+    // For a run of kRunCap or more, p's chain held every candidate that
     // reaches kRunCap.
     if (run < ImplodeWork::kRunCap) {
       if (runs[last] >= run) return Match{run, p - static_cast<uint32_t>(last)};
@@ -419,7 +413,7 @@ Match Encoder::NearestPairMatch(uint32_t p) {
 // stretch are skipped and the comparison resumes where the last one stopped.
 Match Encoder::SearchLongMatch(uint32_t p, uint32_t next, uint32_t end, uint32_t length,
                                uint32_t best) {
-  const uint16_t* const positions = work_.triples.positions;
+  const uint16_t* const positions = work_.triples.ascending;
   const uint8_t* const window = work_.window;
   const uint8_t* const pattern = window + p;
   auto remains = [&](uint32_t index) { return index < end; };
@@ -583,9 +577,11 @@ BlockResult Implode(ReadCallback read, WriteCallback write, ImplodeWork& work, v
   if (dictionaryBits == 0) return BlockResult::BadDictionarySize;
   if (literalCoding != Binary && literalCoding != Ascii) return BlockResult::BadLiteralCoding;
   // Only what is read before it is written: the window, whose bytes past the
-  // input take part in comparisons, and the table of latest pairs.
+  // input take part in comparisons, the chains' heads and the table of
+  // latest pairs.
   std::memset(work.window, 0, sizeof work.window);
   std::memset(work.lastPair, 0, sizeof work.lastPair);
+  std::memset(work.triples.head, 0, sizeof work.triples.head);
   Encoder encoder(read, write, work, context, literalCoding, dictionaryBits);
   encoder.Run(literalCoding);
   return BlockResult::Ok;

@@ -21,19 +21,16 @@ struct ImplodeWork {
   static constexpr uint32_t kOutputSlack = 16;    // the bit writer stores 8 bytes at a time
 
   uint8_t window[kWindowSize];
-  // Per batch, the window's positions sorted by a hash of the 3 bytes they
-  // start (of how their run ends, for a run; see below): start[h] ..
-  // start[h + 1] in positions, in increasing order. Every candidate that can
-  // match 3 bytes or more (more than its run) is in its position's list. A
-  // position's hash never changes, so it is kept beside the window and moves
-  // with it.
+  // The window's positions chained by a hash of the 3 bytes they start (of
+  // how their run ends, for a run; see below): head[h] is the newest position
+  // with hash h, previous[q] the one before q, 0 for none (no candidate is
+  // ever that old). Every candidate that can match 3 bytes or more (more than
+  // its run) is on its position's chain. Both move with the window.
   static constexpr uint32_t kTripleHashCount = 4096;
   struct TripleIndex {
-    uint16_t start[kTripleHashCount + 1];
-    uint16_t counts[kTripleHashCount];  // the sort's own
-    uint16_t positions[kMaxHistory + kBatch];
-    uint16_t hashes[kMaxHistory + kBatch];
-    uint16_t rank[kMaxHistory + kBatch];  // where each indexed position stands in positions
+    uint16_t head[kTripleHashCount];
+    uint16_t previous[kMaxHistory + kBatch];
+    uint16_t ascending[kMaxDictionary];  // a long match's candidates, oldest first
   } triples;
   // Runs of one byte value. Per position, how many bytes from it equal its
   // first (at most kRunCap); a position where 3 or more do is hashed by
