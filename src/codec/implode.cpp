@@ -111,7 +111,6 @@ class Encoder {
   Match FindMatch(uint32_t p);
   Match LongMatch(uint32_t p, uint32_t first, uint32_t oldest);
   void RecordPairsBefore(uint32_t p);
-  void SlideLastPairs();
   Match RunMatch(uint32_t p, uint32_t run);
   Match NearestPairMatch(uint32_t p);
   Match SearchLongMatch(uint32_t p, uint32_t next, uint32_t end, uint32_t length, uint32_t best);
@@ -141,7 +140,7 @@ class Encoder {
   uint32_t indexStart_ = 0;     // the oldest position this batch's candidates may hold
   uint32_t pairsRecorded_ = 0;  // positions before this one are in lastPair
   uint32_t hashedUpTo_ = 0;     // positions before this one have their hash and run
-  uint32_t windowBase_ = 1;     // stream position of window byte 0, plus 1 (0 = none)
+  uint16_t windowBase_ = 0;     // stream position of window byte 0, modulo 2^16
   uint32_t failureKnown_ = 0;   // failure entries computed for the current position
   uint32_t groupsFirst_ = 0;    // the oldest group in the ring still in the window, counted on
   uint32_t groupsEnd_ = 0;      // one past the newest
@@ -181,7 +180,7 @@ void Encoder::Run(uint32_t literalCoding) {
     SlideIndex();
     SlideGroups();
     hashedUpTo_ -= kBatch;
-    SlideLastPairs();
+    windowBase_ = static_cast<uint16_t>(windowBase_ + kBatch);
   }
   Finish();
 }
@@ -382,29 +381,23 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
 // p - 1.
 void Encoder::RecordPairsBefore(uint32_t p) {
   for (; pairsRecorded_ + 1 < p; ++pairsRecorded_) {
-    work_.lastPair[Pair(pairsRecorded_)] = windowBase_ + pairsRecorded_;
+    work_.lastPair[Pair(pairsRecorded_)] = static_cast<uint16_t>(windowBase_ + pairsRecorded_);
   }
-}
-
-// Keeps the stream positions in lastPair far from overflowing: rebased to the
-// window's start every 2 GiB, which forgets only positions before the window.
-void Encoder::SlideLastPairs() {
-  windowBase_ += kBatch;
-  constexpr uint32_t kRebaseAt = 1u << 31;
-  if (windowBase_ < kRebaseAt) return;
-  const uint32_t shift = windowBase_ - 1;
-  for (uint32_t& position : work_.lastPair) position = position > shift ? position - shift : 0;
-  windowBase_ = 1;
 }
 
 // The nearest earlier position with p's byte pair, if the batch's index
 // reaches it (in the second batch the index starts after the first input).
+// lastPair holds a stream position modulo 2^16; the position it names inside
+// the dictionary is the pair's latest if it holds the pair, for every later
+// one would have replaced it. If it does not, the latest is older than 2^16
+// bytes, or there is none, and whatever the table held before does no harm.
 Match Encoder::NearestPairMatch(uint32_t p) {
   RecordPairsBefore(p);
   const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
-  const uint32_t q = work_.lastPair[Pair(p)];
-  if (q < windowBase_ + oldest) return Match{};
-  return Match{tables::kMinMatch, windowBase_ + p - q};
+  const uint32_t pair = Pair(p);
+  const uint32_t distance = static_cast<uint16_t>(windowBase_ + p - work_.lastPair[pair]);
+  if (distance < 2 || distance > p - oldest || Pair(p - distance) != pair) return Match{};
+  return Match{tables::kMinMatch, distance};
 }
 
 // Walks the remaining candidates in position order. After a candidate that

@@ -244,6 +244,18 @@ TEST_P(RoundTrip, ExplodeGivesTheInputBack) {
          return runs;
        }()},
       {"zeros", Bytes(13000, 0)},
+      // The pair table keeps positions modulo 2^16: a pair last seen 2^16 + 100
+      // bytes back must not come out as a match at distance 100.
+      {"a pair seen again 2^16 bytes on",
+       [] {
+         Bytes bytes = RandomBytes((1u << 16) + 100, 9);
+         for (uint8_t& byte : bytes) byte &= 0x7F;
+         bytes[0] = 0xAB;
+         bytes[1] = 0xCD;
+         bytes.push_back(0xAB);
+         bytes.push_back(0xCD);
+         return bytes;
+       }()},
   };
   for (const auto& [name, input] : inputs) {
     const Bytes stream = ImplodeBytes(input, GetParam().coding, GetParam().dictionary);
