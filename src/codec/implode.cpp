@@ -204,9 +204,10 @@ uint32_t Encoder::FillBatch(bool* last) {
 // length (0 for none), read up to kRunCap bytes on, as a comparison would.
 uint16_t Encoder::HashPosition(uint32_t position) {
   const uint8_t* const bytes = work_.window + position;
-  if (bytes[0] != bytes[1] || bytes[1] != bytes[2]) {
+  const uint32_t triple = ReadLe32(bytes) & 0xFFFFFF;
+  if (((triple ^ triple >> 8) & 0xFFFF) != 0) {  // not three equal bytes
     work_.run[position] = 0;
-    return Hash(bytes[0] | bytes[1] << 8 | bytes[2] << 16);
+    return Hash(triple);
   }
   const uint64_t difference = LoadLe64(bytes) ^ (bytes[0] * 0x0101010101010101ull);
   const uint32_t run = difference != 0
@@ -223,6 +224,7 @@ void Encoder::IndexWindow(uint32_t limit) {
   for (; hashedUpTo_ < limit; ++hashedUpTo_) {
     const uint16_t hash = HashPosition(hashedUpTo_);
     index.previous[hashedUpTo_] = index.head[hash];
+    index.beforePrevious[hashedUpTo_] = index.previous[index.head[hash]];
     index.head[hash] = static_cast<uint16_t>(hashedUpTo_);
     if (work_.run[hashedUpTo_] >= kTripleMatch) JoinGroup(hashedUpTo_);
   }
@@ -237,6 +239,10 @@ void Encoder::SlideIndex() {
   };
   for (uint32_t q = 0; q < history_; ++q) index.previous[q] = slide(index.previous[q + kBatch]);
   for (uint16_t& head : index.head) head = slide(head);
+  for (uint32_t q = 0; q < history_; ++q) {
+    index.beforePrevious[q] = slide(index.beforePrevious[q + kBatch]);
+  }
+  index.previous[0] = 0;  // see Implode
 }
 
 // Adds a position that starts a run of 3 or more to its run's group, which
@@ -305,10 +311,19 @@ Match Encoder::FindMatch(uint32_t p) {
   const uint8_t* const window = work_.window;
   const uint64_t hereWord = LoadLe64(window + p);
   uint32_t bestKey = 0;  // length << 16 | position
-  for (uint32_t q = first; q >= oldest; q = previous[q]) {
+  auto isLong = [&](uint32_t q) {
     const uint32_t length = Agreement(window, q, p, hereWord);
-    if (length > kSimpleScanLimit) return LongMatch(p, first, oldest);
     bestKey = std::max(bestKey, (length << 16) | q);
+    return length > kSimpleScanLimit;
+  };
+  // Two candidates per step: the step's load of the one after them does not
+  // wait for the load of its second.
+  const uint16_t* const beforePrevious = work_.triples.beforePrevious;
+  for (uint32_t q = first; q >= oldest; q = beforePrevious[q]) {
+    if (isLong(q)) return LongMatch(p, first, oldest);
+    const uint32_t next = previous[q];
+    if (next < oldest) break;
+    if (isLong(next)) return LongMatch(p, first, oldest);
   }
   const uint32_t best = bestKey >> 16;
   const uint32_t run = work_.run[p];
@@ -329,7 +344,8 @@ Match Encoder::LongMatch(uint32_t p, uint32_t first, uint32_t oldest) {
   const uint16_t* const previous = work_.triples.previous;
   uint16_t* const ascending = work_.triples.ascending;
   uint32_t count = 0;
-  for (uint32_t q = first; q >= oldest; q = previous[q]) ascending[count++] = static_cast<uint16_t>(q);
+  for (uint32_t q = first; q >= oldest; q = previous[q])
+    ascending[count++] = static_cast<uint16_t>(q);
   std::reverse(ascending, ascending + count);
   const uint8_t* const window = work_.window;
   const uint64_t hereWord = LoadLe64(window + p);
@@ -575,6 +591,9 @@ BlockResult Implode(ReadCallback read, WriteCallback write, ImplodeWork& work, v
   std::memset(work.window, 0, sizeof work.window);
   std::memset(work.lastPair, 0, sizeof work.lastPair);
   std::memset(work.triples.head, 0, sizeof work.triples.head);
+  // Position 0 is never a candidate; a chain that ends there must end there
+  // for the link after it too.
+  work.triples.previous[0] = 0;
   Encoder encoder(read, write, work, context, literalCoding, dictionaryBits);
   encoder.Run(literalCoding);
   return BlockResult::Ok;

@@ -23,13 +23,15 @@ struct ImplodeWork {
   uint8_t window[kWindowSize];
   // The window's positions chained by a hash of the 3 bytes they start (of
   // how their run ends, for a run; see below): head[h] is the newest position
-  // with hash h, previous[q] the one before q, 0 for none (no candidate is
-  // ever that old). Every candidate that can match 3 bytes or more (more than
-  // its run) is on its position's chain. Both move with the window.
+  // with hash h, previous[q] the one before q, beforePrevious[q] the one
+  // before that, 0 for none (no candidate is ever that old). Every candidate
+  // that can match 3 bytes or more (more than its run) is on its position's
+  // chain. It all moves with the window.
   static constexpr uint32_t kTripleHashCount = 4096;
   struct TripleIndex {
     uint16_t head[kTripleHashCount];
     uint16_t previous[kMaxHistory + kBatch];
+    uint16_t beforePrevious[kMaxHistory + kBatch];
     uint16_t ascending[kMaxDictionary];  // a long match's candidates, oldest first
   } triples;
   // Runs of one byte value. Per position, how many bytes from it equal its
