@@ -297,7 +297,7 @@ inline uint32_t Agreement(const uint8_t* window, uint32_t q, uint32_t p, uint64_
 Match Encoder::FindMatch(uint32_t p) {
   const uint16_t* const previous = work_.triples.previous;
   const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
-  // p is on its own chain: the candidates are the positions after it there,
+  // p is on its own chain: the candidates are the positions it leads to,
   // less p - 1, back to the oldest inside the dictionary.
   uint32_t first = previous[p];
   if (first == p - 1) first = previous[first];
@@ -591,8 +591,9 @@ BlockResult Implode(ReadCallback read, WriteCallback write, ImplodeWork& work, v
   std::memset(work.window, 0, sizeof work.window);
   std::memset(work.lastPair, 0, sizeof work.lastPair);
   std::memset(work.triples.head, 0, sizeof work.triples.head);
-  // Position 0 is never a candidate; a chain that ends there must end there
-  // for the link after it too.
+  // Position 0 is never a candidate, so a link to it ends a chain; the walk
+  // also reads the link after it, through beforePrevious, which must end the
+  // chain as well.
   work.triples.previous[0] = 0;
   Encoder encoder(read, write, work, context, literalCoding, dictionaryBits);
   encoder.Run(literalCoding);
