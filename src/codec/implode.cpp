@@ -140,7 +140,6 @@ class Encoder {
   uint32_t indexStart_ = 0;     // the oldest position this batch's candidates may hold
   uint32_t pairsRecorded_ = 0;  // positions before this one are in lastPair
   uint32_t hashedUpTo_ = 0;     // positions before this one have their hash and run
-  uint16_t windowBase_ = 0;     // stream position of window byte 0, modulo 2^16
   uint32_t failureKnown_ = 0;   // failure entries computed for the current position
   uint32_t groupsFirst_ = 0;    // the oldest group in the ring still in the window, counted on
   uint32_t groupsEnd_ = 0;      // one past the newest
@@ -180,7 +179,6 @@ void Encoder::Run(uint32_t literalCoding) {
     SlideIndex();
     SlideGroups();
     hashedUpTo_ -= kBatch;
-    windowBase_ = static_cast<uint16_t>(windowBase_ + kBatch);
   }
   Finish();
 }
@@ -397,21 +395,25 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
 // p - 1.
 void Encoder::RecordPairsBefore(uint32_t p) {
   for (; pairsRecorded_ + 1 < p; ++pairsRecorded_) {
-    work_.lastPair[Pair(pairsRecorded_)] = static_cast<uint16_t>(windowBase_ + pairsRecorded_);
+    work_.lastPair[Pair(pairsRecorded_)] = static_cast<uint8_t>(pairsRecorded_);
   }
 }
 
 // The nearest earlier position with p's byte pair, if the batch's index
-// reaches it (in the second batch the index starts after the first input).
-// lastPair holds a stream position modulo 2^16; the position it names inside
-// the dictionary is the pair's latest if it holds the pair, for every later
-// one would have replaced it. If it does not, the latest is older than 2^16
-// bytes, or there is none, and whatever the table held before does no harm.
+// reaches it (in the second batch the index starts after the first input)
+// and it is at most 256 bytes back. A 2-byte match any farther is never sent
+// and never wins over another match, so it comes out as none. lastPair holds
+// the latest position modulo 256 (the window moves by whole multiples of
+// 256), which names one position in reach; that is the latest if it holds
+// the pair, for a later one would have replaced it. If it does not, the
+// latest is farther back, or there is none, and whatever the table held
+// before does no harm.
+static_assert(ImplodeWork::kBatch % 256 == 0 && kFarShortMatch == 256 + 1);
 Match Encoder::NearestPairMatch(uint32_t p) {
   RecordPairsBefore(p);
   const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
   const uint32_t pair = Pair(p);
-  const uint32_t distance = static_cast<uint16_t>(windowBase_ + p - work_.lastPair[pair]);
+  const uint32_t distance = static_cast<uint8_t>(p - work_.lastPair[pair] - 1) + 1u;  // 1 to 256
   if (distance < 2 || distance > p - oldest || Pair(p - distance) != pair) return Match{};
   return Match{tables::kMinMatch, distance};
 }

@@ -46,9 +46,9 @@ struct ImplodeWork {
   struct Group {
     int32_t first, last;  // window positions
   } groups[kGroupRing];
-  // By byte pair (first byte in the low 8 bits): the stream position of its
-  // latest occurrence so far, modulo 2^16.
-  uint16_t lastPair[1 << 16];
+  // By byte pair (first byte in the low 8 bits): the window position of its
+  // latest occurrence so far, modulo 256.
+  uint8_t lastPair[1 << 16];
   int16_t failure[kMaxMatch + 1];  // the long-match search's failure table, -1 = none
   uint8_t output[kOutputPiece + kOutputSlack];
 };

@@ -244,11 +244,11 @@ TEST_P(RoundTrip, ExplodeGivesTheInputBack) {
          return runs;
        }()},
       {"zeros", Bytes(13000, 0)},
-      // The pair table keeps positions modulo 2^16: a pair last seen 2^16 + 100
-      // bytes back must not come out as a match at distance 100.
-      {"a pair seen again 2^16 bytes on",
+      // The pair table keeps positions modulo 256: a pair last seen 356 bytes
+      // back must not come out as a match at distance 100.
+      {"a pair seen again 356 bytes on",
        [] {
-         Bytes bytes = RandomBytes((1u << 16) + 100, 9);
+         Bytes bytes = RandomBytes(256 + 100, 9);
          for (uint8_t& byte : bytes) byte &= 0x7F;
          bytes[0] = 0xAB;
          bytes[1] = 0xCD;
