@@ -7,7 +7,7 @@
 // chained to the previous one with the same hash of the 3 bytes it starts,
 // so the candidates that can match 3 bytes or more are one short chain,
 // walked from the nearest back to the dictionary's edge. A simple scan takes
-// the best of them; once a match is longer than 64 bytes the rest of the
+// the best of them; once many candidates are longer than 64 bytes, the
 // candidates are searched in position order with a failure table, as in
 // Knuth-Morris-Pratt, so long runs and long repeated phrases do not cost a
 // full comparison per candidate. When no candidate matches 3 bytes, the
@@ -35,11 +35,15 @@ constexpr uint32_t kBatch = ImplodeWork::kBatch;
 constexpr uint32_t kMaxMatch = ImplodeWork::kMaxMatch;
 constexpr uint32_t kOutputPiece = ImplodeWork::kOutputPiece;
 constexpr uint32_t kTripleMatch = 3;
-// Longer matches switch to the failure-table search. Where the switch happens
-// does not change the choice (both searches keep the longest, the nearest of
-// equals, and stop at the first 516-byte match), only its cost: below about
-// 64 bytes, building the table costs more than the comparisons it saves.
+// Where more than kLongCandidatesCompared candidates are longer than
+// kSimpleScanLimit, the failure-table search takes over. Where the switch
+// happens does not change the choice (both searches keep the longest, the
+// nearest of equals, and the oldest of those that reach 516 bytes), only its
+// cost: building the table costs more than a few comparisons to the end, and
+// less than many, as in long runs and long repeated phrases.
 constexpr uint32_t kSimpleScanLimit = 64;
+constexpr uint32_t kLongCandidatesCompared = 8;
+constexpr uint32_t kOldestFirst = 0xFFFF;  // ranks 516-byte matches, oldest highest
 constexpr uint32_t kFarShortMatch = 257;  // a 2-byte match this far away costs more than 2 literals
 constexpr uint32_t kSendAtOnceLength = 8;    // matches this long are not probed against p + 1
 constexpr uint32_t kFarProbeDistance = 130;  // from here a 1-byte longer match at p + 1 wins
@@ -309,10 +313,17 @@ Match Encoder::FindMatch(uint32_t p) {
   const uint8_t* const window = work_.window;
   const uint64_t hereWord = LoadLe64(window + p);
   uint32_t bestKey = 0;  // length << 16 | position
+  uint32_t longCandidates = 0;
   auto isLong = [&](uint32_t q) {
     const uint32_t length = Agreement(window, q, p, hereWord);
-    bestKey = std::max(bestKey, (length << 16) | q);
-    return length > kSimpleScanLimit;
+    if (length <= kSimpleScanLimit) {
+      bestKey = std::max(bestKey, (length << 16) | q);
+      return false;
+    }
+    // Of 516-byte matches the oldest wins, so its key grows as q falls.
+    const uint32_t rank = length == kMaxMatch ? kOldestFirst - q : q;
+    bestKey = std::max(bestKey, (length << 16) | rank);
+    return ++longCandidates > kLongCandidatesCompared;
   };
   // Two candidates per step: the step's load of the one after them does not
   // wait for the load of its second.
@@ -324,18 +335,19 @@ Match Encoder::FindMatch(uint32_t p) {
     if (isLong(next)) return LongMatch(p, first, oldest);
   }
   const uint32_t best = bestKey >> 16;
+  const uint32_t at = best == kMaxMatch ? kOldestFirst - (bestKey & 0xFFFF) : bestKey & 0xFFFF;
   const uint32_t run = work_.run[p];
   if (run >= kTripleMatch) {
     // p's chain held the candidates that start the same run and the same byte
     // after it: only they can be longer than the run.
-    if (best >= std::min(run + 1, ImplodeWork::kRunCap)) return Match{best, p - (bestKey & 0xFFFF)};
+    if (best >= std::min(run + 1, ImplodeWork::kRunCap)) return Match{best, p - at};
     return RunMatch(p, run);
   }
-  if (best >= kTripleMatch) return Match{best, p - (bestKey & 0xFFFF)};
+  if (best >= kTripleMatch) return Match{best, p - at};
   return NearestPairMatch(p);
 }
 
-// Where some candidate is longer than 64 bytes: the oldest such one, found by
+// Where many candidates are longer than 64 bytes: the oldest such one, found by
 // walking the candidates in position order, hands over to the long-match
 // search, which goes on from it. The shorter ones before it cannot win.
 Match Encoder::LongMatch(uint32_t p, uint32_t first, uint32_t oldest) {
