@@ -217,15 +217,17 @@ Placement PendingFile::Place(std::string_view name, bool replace, std::string& e
     error = error_.empty() ? SystemErrorText(EBADF) : error_;
     return Placement::Failed;
   }
+  // The file stays open, and so locked, until it has its name: a run that
+  // looks for dead runs' part files meanwhile leaves it alone.
+  if (!file_.Flush()) {
+    error = file_.ErrorText();
+    Discard();
+    return Placement::Failed;
+  }
   const std::string target(name);
   if (unnamed_) {
     // The usual case, a new name, in one step: a link never replaces, so a
     // name that is taken fails it, and what is there then decides below.
-    if (!file_.Flush()) {
-      error = file_.ErrorText();
-      Discard();
-      return Placement::Failed;
-    }
     if (::linkat(AT_FDCWD, DescriptorPath(file_.handle()).c_str(), folder_, target.c_str(),
                  AT_SYMLINK_FOLLOW) == 0) {
       file_.Close();
@@ -248,13 +250,6 @@ Placement PendingFile::Place(std::string_view name, bool replace, std::string& e
   if (taken && !replace) {
     Discard();
     return Placement::NameTaken;
-  }
-  // The file stays open, and so locked, until it has its name: a run that
-  // looks for dead runs' part files meanwhile leaves it alone.
-  if (!file_.Flush()) {
-    error = file_.ErrorText();
-    Discard();
-    return Placement::Failed;
   }
   if (taken && S_ISREG(there.st_mode)) ::fchmod(file_.handle(), there.st_mode & 0777);
   // Replacing is a rename, which takes the file by a name of its own.
