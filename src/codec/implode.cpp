@@ -314,7 +314,8 @@ Match Encoder::FindMatch(uint32_t p) {
   const uint64_t hereWord = LoadLe64(window + p);
   uint32_t bestKey = 0;  // length << 16 | position
   uint32_t longCandidates = 0;
-  auto isLong = [&](uint32_t q) {
+  // Takes in candidate q; true when the failure-table search should take over.
+  auto handsOver = [&](uint32_t q) {
     const uint32_t length = Agreement(window, q, p, hereWord);
     if (length <= kSimpleScanLimit) {
       bestKey = std::max(bestKey, (length << 16) | q);
@@ -329,10 +330,10 @@ Match Encoder::FindMatch(uint32_t p) {
   // wait for the load of its second.
   const uint16_t* const beforePrevious = work_.triples.beforePrevious;
   for (uint32_t q = first; q >= oldest; q = beforePrevious[q]) {
-    if (isLong(q)) return LongMatch(p, first, oldest);
+    if (handsOver(q)) return LongMatch(p, first, oldest);
     const uint32_t next = previous[q];
     if (next < oldest) break;
-    if (isLong(next)) return LongMatch(p, first, oldest);
+    if (handsOver(next)) return LongMatch(p, first, oldest);
   }
   const uint32_t best = bestKey >> 16;
   const uint32_t at = best == kMaxMatch ? kOldestFirst - (bestKey & 0xFFFF) : bestKey & 0xFFFF;
