@@ -137,38 +137,33 @@ static_assert(((tables::kDistanceCodeCount - 1) << 6) + 1 <
 template <uint32_t DictionaryBits>
 constexpr ShortMatchLookup kShortMatchLookup = [] {
   ShortMatchLookup lookup{};
-  // Lengths alone first, for the matches below to overwrite where they fit.
   for (int lengthSymbol = 0; lengthSymbol < tables::kLengthCodeCount; ++lengthSymbol) {
     const tables::Code lengthCode = tables::kLengthCodes[lengthSymbol];
     const uint32_t extraBits = tables::kLengthExtraBits[lengthSymbol];
-    const uint32_t codeBits = lengthCode.bits + extraBits;
-    if (codeBits > kShortMatchLookupBits) continue;
+    const uint32_t lengthBits = lengthCode.bits + extraBits;
     for (uint32_t extra = 0; extra < (1u << extraBits); ++extra) {
       const uint32_t length = tables::kLengthBase[lengthSymbol] + extra;
-      const uint32_t pattern = lengthCode.value | extra << lengthCode.bits;
-      for (uint32_t index = pattern; index < lookup.size(); index += 1u << codeBits) {
-        lookup[index] = (1 + codeBits) | length << kShortMatchLengthShift;
+      const uint32_t lengthPattern = lengthCode.value | extra << lengthCode.bits;
+      // The length alone first, for the whole matches below to overwrite
+      // where they fit. (Length codes form a prefix code, so no other
+      // length's entries fall on these.)
+      if (lengthBits <= kShortMatchLookupBits) {
+        for (uint32_t index = lengthPattern; index < lookup.size(); index += 1u << lengthBits) {
+          lookup[index] = (1 + lengthBits) | length << kShortMatchLengthShift;
+        }
       }
-    }
-  }
-  for (int lengthSymbol = 0; lengthSymbol < tables::kLengthCodeCount; ++lengthSymbol) {
-    const tables::Code lengthCode = tables::kLengthCodes[lengthSymbol];
-    const uint32_t extraBits = tables::kLengthExtraBits[lengthSymbol];
-    for (uint32_t extra = 0; extra < (1u << extraBits); ++extra) {
-      const uint32_t length = tables::kLengthBase[lengthSymbol] + extra;
       const uint32_t lowBits =
           length == tables::kMinMatch ? tables::kShortMatchLowBits : DictionaryBits;
       for (int high = 0; high < tables::kDistanceCodeCount; ++high) {
         const tables::Code distanceCode = tables::kDistanceCodes[high];
-        const uint32_t codeBits = lengthCode.bits + extraBits + distanceCode.bits;
+        const uint32_t codeBits = lengthBits + distanceCode.bits;
         if (codeBits > kShortMatchLookupBits) continue;
         const uint32_t lowShift = 1 + codeBits;
         const uint32_t distanceBase = (static_cast<uint32_t>(high) << lowBits) + 1;
         const uint32_t entry = (lowShift + lowBits) | lowShift << kShortMatchLowShift |
                                length << kShortMatchLengthShift |
                                distanceBase << kShortMatchDistanceShift;
-        const uint32_t pattern = lengthCode.value | extra << lengthCode.bits |
-                                 uint32_t{distanceCode.value} << (lengthCode.bits + extraBits);
+        const uint32_t pattern = lengthPattern | uint32_t{distanceCode.value} << lengthBits;
         for (uint32_t index = pattern; index < lookup.size(); index += 1u << codeBits) {
           lookup[index] = entry;
         }
