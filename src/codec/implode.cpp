@@ -316,7 +316,22 @@ Match Encoder::FindMatch(uint32_t p) {
   uint32_t longCandidates = 0;
   // Takes in candidate q; true when the failure-table search should take over.
   auto handsOver = [&](uint32_t q) {
-    const uint32_t length = Agreement(window, q, p, hereWord);
+    uint32_t length;
+    const uint64_t difference = LoadLe64(window + q) ^ hereWord;
+    if (difference != 0) {
+      length = static_cast<uint32_t>(__builtin_ctzll(difference) >> 3);
+    } else {
+      // A candidate that differs within the 8 bytes that end with byte `best`
+      // cannot be longer than the best so far, so it cannot win (an equally
+      // long one loses to the nearer best, except at kMaxMatch): it is passed
+      // over without being compared to its end.
+      const uint32_t best = bestKey >> 16;
+      if (best > 8 && best < kMaxMatch &&
+          LoadLe64(window + q + best - 7) != LoadLe64(window + p + best - 7)) {
+        return false;
+      }
+      length = MatchLength(window + q, window + p, 8, kMaxMatch);
+    }
     if (length <= kSimpleScanLimit) {
       bestKey = std::max(bestKey, (length << 16) | q);
       return false;
