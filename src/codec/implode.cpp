@@ -114,7 +114,6 @@ class Encoder {
 
   Match FindMatch(uint32_t p);
   Match LongMatch(uint32_t p, uint32_t first, uint32_t oldest);
-  void RecordPairsBefore(uint32_t p);
   Match RunMatch(uint32_t p, uint32_t run);
   Match NearestPairMatch(uint32_t p);
   Match SearchLongMatch(uint32_t p, uint32_t next, uint32_t end, uint32_t length, uint32_t best);
@@ -141,12 +140,11 @@ class Encoder {
   const uint32_t dictionarySize_;
   const uint32_t history_;  // window bytes kept between batches; new input starts here
 
-  uint32_t indexStart_ = 0;     // the oldest position this batch's candidates may hold
-  uint32_t pairsRecorded_ = 0;  // positions before this one are in lastPair
-  uint32_t hashedUpTo_ = 0;     // positions before this one have their hash and run
-  uint32_t failureKnown_ = 0;   // failure entries computed for the current position
-  uint32_t groupsFirst_ = 0;    // the oldest group in the ring still in the window, counted on
-  uint32_t groupsEnd_ = 0;      // one past the newest
+  uint32_t indexStart_ = 0;    // the oldest position this batch's candidates may hold
+  uint32_t hashedUpTo_ = 0;    // positions before this one have their hash and run
+  uint32_t failureKnown_ = 0;  // failure entries computed for the current position
+  uint32_t groupsFirst_ = 0;   // the oldest group in the ring still in the window, counted on
+  uint32_t groupsEnd_ = 0;     // one past the newest
 
   uint64_t bits_ = 0;  // output bits not yet in whole bytes
   uint32_t bitCount_ = 0;
@@ -159,7 +157,6 @@ void Encoder::Run(uint32_t literalCoding) {
   outputCount_ = 2;
 
   uint32_t p = history_;
-  pairsRecorded_ = history_;
   hashedUpTo_ = history_;
   for (int batch = 1;; ++batch) {
     bool last = false;
@@ -176,10 +173,8 @@ void Encoder::Run(uint32_t literalCoding) {
     IndexWindow(limit);
     p = EncodeRange(p, limit, last);
     if (last) break;
-    RecordPairsBefore(p);
     std::memmove(work_.window, work_.window + kBatch, history_);
     p -= kBatch;
-    pairsRecorded_ -= kBatch;
     SlideIndex();
     SlideGroups();
     hashedUpTo_ -= kBatch;
@@ -224,6 +219,9 @@ uint16_t Encoder::HashPosition(uint32_t position) {
 void Encoder::IndexWindow(uint32_t limit) {
   ImplodeWork::TripleIndex& index = work_.triples;
   for (; hashedUpTo_ < limit; ++hashedUpTo_) {
+    uint8_t& pairAt = work_.lastPair[Pair(hashedUpTo_)];
+    work_.pairBack[hashedUpTo_] = static_cast<uint8_t>(hashedUpTo_ - pairAt - 1);
+    pairAt = static_cast<uint8_t>(hashedUpTo_);
     const uint16_t hash = HashPosition(hashedUpTo_);
     index.previous[hashedUpTo_] = index.head[hash];
     index.beforePrevious[hashedUpTo_] = index.previous[index.head[hash]];
@@ -274,6 +272,7 @@ void Encoder::SlideGroups() {
     ring[g & kMask].last -= kShift;
   }
   std::memmove(work_.run, work_.run + kBatch, history_);
+  std::memmove(work_.pairBack, work_.pairBack + kBatch, history_);
   std::memmove(work_.group, work_.group + kBatch, history_ * sizeof(uint16_t));
 }
 
@@ -419,30 +418,29 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
   return NearestPairMatch(p);
 }
 
-// Keeps lastPair up to date for the candidates of p: every position before
-// p - 1.
-void Encoder::RecordPairsBefore(uint32_t p) {
-  for (; pairsRecorded_ + 1 < p; ++pairsRecorded_) {
-    work_.lastPair[Pair(pairsRecorded_)] = static_cast<uint8_t>(pairsRecorded_);
-  }
-}
-
-// The nearest earlier position with p's byte pair, if the batch's index
-// reaches it (in the second batch the index starts after the first input)
-// and it is at most 256 bytes back. A 2-byte match any farther is never sent
-// and never wins over another match, so it comes out as none. lastPair holds
-// the latest position modulo 256 (the window moves by whole multiples of
-// 256), which names one position in reach; that is the latest if it holds
-// the pair, for a later one would have replaced it. If it does not, the
-// latest is farther back, or there is none, and whatever the table held
-// before does no harm.
+// The nearest earlier position with p's byte pair other than p - 1, if the
+// batch's index reaches it (in the second batch the index starts after the
+// first input) and it is at most 256 bytes back. A 2-byte match any farther
+// is never sent and never wins over another match, so it comes out as none.
+// When a position is indexed, lastPair holds the latest position of its pair
+// before it, modulo 256 (the window moves by whole multiples of 256), which
+// names one position in reach; that is the latest if it holds the pair, for a
+// later one would have replaced it. If it does not, the latest is farther
+// back, or there is none, and whatever the table held before does no harm.
+// pairBack keeps the distance it names.
 static_assert(ImplodeWork::kBatch % 256 == 0 && kFarShortMatch == 256 + 1);
 Match Encoder::NearestPairMatch(uint32_t p) {
-  RecordPairsBefore(p);
-  const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
+  const uint32_t reach = p - std::max(p + 1 - dictionarySize_, indexStart_);
   const uint32_t pair = Pair(p);
-  const uint32_t distance = static_cast<uint8_t>(p - work_.lastPair[pair] - 1) + 1u;  // 1 to 256
-  if (distance < 2 || distance > p - oldest || Pair(p - distance) != pair) return Match{};
+  uint32_t distance = work_.pairBack[p] + 1u;
+  if (distance == 1) {
+    // p - 1 is never a candidate. If it holds the pair, its own entry names
+    // the occurrence before it; if not, the latest is not in reach, and no
+    // position the entry names can pass the check below.
+    if (reach < 2) return Match{};
+    distance += work_.pairBack[p - 1] + 1u;
+  }
+  if (distance >= kFarShortMatch || distance > reach || Pair(p - distance) != pair) return Match{};
   return Match{tables::kMinMatch, distance};
 }
 
