@@ -47,8 +47,9 @@ struct ImplodeWork {
     int32_t first, last;  // window positions
   } groups[kGroupRing];
   // By byte pair (first byte in the low 8 bits): the window position of its
-  // latest occurrence indexed so far, modulo 256. Per position, that of its
-  // pair's occurrence before it, as a distance less 1 (see NearestPairMatch).
+  // latest occurrence indexed so far, modulo 256. By position: how far back,
+  // less 1, the position lastPair held for its pair when it was indexed (see
+  // NearestPairMatch).
   uint8_t lastPair[1 << 16];
   uint8_t pairBack[kMaxHistory + kBatch];
   int16_t failure[kMaxMatch + 1];  // the long-match search's failure table, -1 = none
