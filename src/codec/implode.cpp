@@ -128,7 +128,19 @@ class Encoder {
     bits_ |= uint64_t{value} << bitCount_;
     bitCount_ += count;
   }
-  void TakeCompleteBytes();
+  // Moves whole bytes from the bit accumulator to the output buffer, after
+  // every item, so it is written here to be inlined; a full 2048-byte piece
+  // is passed on.
+  void TakeCompleteBytes() {
+    uint8_t* const output = work_.output;
+    StoreLe64(output + outputCount_, bits_);
+    const uint32_t whole = bitCount_ >> 3;
+    outputCount_ += whole;
+    bits_ = whole == 0 ? bits_ : bits_ >> (8 * whole);
+    bitCount_ -= 8 * whole;
+    if (outputCount_ >= kOutputPiece) PassPiece();
+  }
+  void PassPiece();
   void Finish();
 
   ReadCallback read_;
@@ -574,16 +586,8 @@ void Encoder::SendMatch(uint32_t length, uint32_t distance) {
   PutBits(stored & ((1u << lowBits) - 1), lowBits);
 }
 
-// Moves whole bytes from the bit accumulator to the output buffer and passes
-// on every full 2048-byte piece.
-void Encoder::TakeCompleteBytes() {
+void Encoder::PassPiece() {
   uint8_t* const output = work_.output;
-  StoreLe64(output + outputCount_, bits_);
-  const uint32_t whole = bitCount_ >> 3;
-  outputCount_ += whole;
-  bits_ = whole == 0 ? bits_ : bits_ >> (8 * whole);
-  bitCount_ -= 8 * whole;
-  if (outputCount_ < kOutputPiece) return;
   write_(output, kOutputPiece, context_);
   outputCount_ -= kOutputPiece;
   std::memmove(output, output + kOutputPiece, outputCount_);
