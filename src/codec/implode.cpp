@@ -307,7 +307,9 @@ inline uint32_t Agreement(const uint8_t* window, uint32_t q, uint32_t p, uint64_
 // 2-byte match, if no longer one exists, is the nearest position with p's
 // pair, which one table lookup gives. Where p starts a run, its chain holds
 // the candidates longer than the run, and RunMatch finds the others.
-Match Encoder::FindMatch(uint32_t p) {
+// Inlined where it is called, as is NearestPairMatch: it runs for most
+// items, and a call there costs more than the copy of the code.
+[[gnu::always_inline]] inline Match Encoder::FindMatch(uint32_t p) {
   const uint16_t* const previous = work_.triples.previous;
   const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
   // p is on its own chain: the candidates are the positions it leads to,
@@ -441,7 +443,7 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
 // back, or there is none, and whatever the table held before does no harm.
 // pairBack keeps the distance it names.
 static_assert(ImplodeWork::kBatch % 256 == 0 && kFarShortMatch == 256 + 1);
-Match Encoder::NearestPairMatch(uint32_t p) {
+[[gnu::always_inline]] inline Match Encoder::NearestPairMatch(uint32_t p) {
   const uint32_t reach = p - std::max(p + 1 - dictionarySize_, indexStart_);
   const uint32_t pair = Pair(p);
   uint32_t distance = work_.pairBack[p] + 1u;
