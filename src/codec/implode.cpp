@@ -112,6 +112,11 @@ class Encoder {
   void JoinGroup(uint32_t position);
   void SlideGroups();
 
+  // The oldest position a match at p may start from: inside the dictionary
+  // and indexed in this batch.
+  uint32_t OldestCandidate(uint32_t p) const {
+    return std::max(p + 1 - dictionarySize_, indexStart_);
+  }
   Match FindMatch(uint32_t p);
   Match LongMatch(uint32_t p, uint32_t first, uint32_t oldest);
   Match RunMatch(uint32_t p, uint32_t run);
@@ -311,7 +316,7 @@ inline uint32_t Agreement(const uint8_t* window, uint32_t q, uint32_t p, uint64_
 // items, and a call there costs more than the copy of the code.
 [[gnu::always_inline]] inline Match Encoder::FindMatch(uint32_t p) {
   const uint16_t* const previous = work_.triples.previous;
-  const uint32_t oldest = std::max(p + 1 - dictionarySize_, indexStart_);
+  const uint32_t oldest = OldestCandidate(p);
   // p is on its own chain: the candidates are the positions it leads to,
   // less p - 1, back to the oldest inside the dictionary.
   uint32_t first = previous[p];
@@ -404,7 +409,7 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
   const ImplodeWork::Group* const ring = work_.groups;
   const uint8_t* const window = work_.window;
   const uint8_t* const runs = work_.run;
-  const auto oldest = static_cast<int32_t>(std::max(p + 1 - dictionarySize_, indexStart_));
+  const auto oldest = static_cast<int32_t>(OldestCandidate(p));
   const auto nearest = static_cast<int32_t>(p - 2);  // p - 1 is never a candidate
   uint32_t g = work_.group[p];
   uint32_t longest = 0;
@@ -444,7 +449,7 @@ Match Encoder::RunMatch(uint32_t p, uint32_t run) {
 // pairBack keeps the distance it names.
 static_assert(ImplodeWork::kBatch % 256 == 0 && kFarShortMatch == 256 + 1);
 [[gnu::always_inline]] inline Match Encoder::NearestPairMatch(uint32_t p) {
-  const uint32_t reach = p - std::max(p + 1 - dictionarySize_, indexStart_);
+  const uint32_t reach = p - OldestCandidate(p);
   const uint32_t pair = Pair(p);
   uint32_t distance = work_.pairBack[p] + 1u;
   if (distance == 1) {
